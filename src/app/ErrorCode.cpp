@@ -1,0 +1,1 @@
+#include "app/ErrorCode.h"

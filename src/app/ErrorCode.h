@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace quarn {
+
+// A failure found by quarn's own checks. The value is the process exit code
+// when the failure ends the run; its message (if any) is printed then.
+class ErrorCode : public std::exception {
+public:
+    explicit ErrorCode(int value) : value_(value) {}
+    int value() const noexcept { return value_; }
+    const char* what() const noexcept override { return "quarn error code"; }
+
+private:
+    int value_;
+};
+
+// The console message of an error code that ends the run; empty for codes
+// without one.
+std::string errorCodeMessage(int value);
+
+} // namespace quarn

@@ -1,0 +1,54 @@
+#include "productapi/ComError.h"
+
+#include "productapi/Bstr.h"
+#include "productapi/TextConversion.h"
+
+#include <cstdio>
+
+namespace quarn {
+
+namespace {
+
+std::string describe(IErrorInfo* info) {
+    if (!info)
+        return {};
+    Bstr text;
+    if (FAILED(info->GetDescription(text.put())))
+        return {};
+    try {
+        return toNarrow(text.view());
+    } catch (const ComError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+ComError::ComError(HRESULT code, ComPtr<IErrorInfo> info)
+    : code_(code), info_(std::move(info)), description_(describe(info_.get())) {}
+
+void raiseComError(HRESULT code, IUnknown* object, REFIID iid) {
+    ComPtr<IErrorInfo> info;
+    if (object) {
+        ComPtr<ISupportErrorInfo> support;
+        if (SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo,
+                                             reinterpret_cast<void**>(support.put()))) &&
+            support->InterfaceSupportsErrorInfo(iid) == S_OK) {
+            if (GetErrorInfo(0, info.put()) != S_OK)
+                info.reset();
+        }
+    }
+    throw ComError(code, std::move(info));
+}
+
+std::string hexCode(long code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(code));
+    return buffer;
+}
+
+std::string comErrorText(const ComError& error) {
+    return error.description() + " (" + hexCode(error.code()) + ")";
+}
+
+} // namespace quarn
