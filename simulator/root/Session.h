@@ -1,0 +1,56 @@
+#pragma once
+
+#include "common/OperationGate.h"
+#include "root/Package.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class SharingServer;
+
+// One simulated phone behind one root object: the profile, the operation gate
+// (counting, failure rules, journal) and the phone's state. Every object of the
+// root DLL shares it.
+class Session {
+public:
+    explicit Session(long firstNumber);
+    ~Session();
+
+    OperationGate& gate() { return gate_; }
+    const Profile& profile() const { return gate_.profile(); }
+
+    // Phone state, guarded by `mutex`.
+    std::mutex mutex;
+    bool connectionOpen = false;
+    // False after a restart or power cycle until the next WaitForOnline.
+    bool online = true;
+    bool powered = true;
+    long mode;
+    long certified;
+    std::shared_ptr<Package> package;
+    // Message channel: the last sequence number seen in a SIM lock write, the last reply.
+    int lastSequence = 0;
+    std::vector<std::uint8_t> lastReply;
+    std::unique_ptr<SharingServer> sharing;
+
+    // Raise SimError unless the connection is open (and the phone online).
+    void requireConnection();
+    void requireOnline();
+    // The loaded package; raises SimError when none is loaded.
+    std::shared_ptr<Package> loadedPackage();
+
+private:
+    OperationGate gate_;
+};
+
+using SessionPtr = std::shared_ptr<Session>;
+
+// The session of the root object created last (its count goes back to the loader).
+long latestOperationCount();
+
+} // namespace sim

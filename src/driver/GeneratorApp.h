@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/RunOptions.h"
+#include "output/LogFile.h"
+#include "output/StatusConsole.h"
+#include "productapi/ComPtr.h"
+#include "productapi/Events.h"
+#include "steps/ProgressEventSink.h"
+
+#include <ProductApi.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+// One flash file of the refurbish list, as read from the package.
+struct FlashFileEntry {
+    std::string name;
+    std::string parameters;
+    VARIANT_BOOL extract = VARIANT_FALSE;
+    std::int32_t fileType = 0;
+    bool included = true;
+};
+
+// The program's one main object: loads the Product API, runs the batch of
+// variant packages through the per-variant steps, receives the progress
+// events, and writes the log and the status line.
+class GeneratorApp {
+public:
+    explicit GeneratorApp(std::string version);
+    ~GeneratorApp();
+    GeneratorApp(const GeneratorApp&) = delete;
+    GeneratorApp& operator=(const GeneratorApp&) = delete;
+
+    // Startup and shutdown (driver/Startup.cpp).
+    void startup(const std::string& commandLine, RunOptions options);
+    void unload();
+    // The batch loop (driver/BatchLoop.cpp).
+    void run();
+
+    // Progress event handlers, called through the event sinks (steps/ProgressHandlers.cpp).
+    HRESULT onFlashingProgress(BSTR text, std::int32_t percent, std::int32_t number);
+    HRESULT onSettingsProgress(BSTR message, std::int32_t first, std::int32_t second);
+    HRESULT onSprProgress(BSTR text, BSTR detail);
+
+    // Read access for tests and the summary.
+    const RunOptions& options() const { return options_; }
+    const std::string& logNumber() const { return logNumber_; }
+    const std::string& logFilePath() const { return log_.path(); }
+
+    // --- Log and status line (output/) ---
+    void writeLogLine(const std::string& text) const { log_.writeLine(text); }
+    void saveStatusPosition() { console_.saveStatusPosition(); }
+    void showStatus(const std::string& text) { console_.showStatus(text); }
+    void showStatusClipped(const std::string& text, int maxLength) {
+        console_.showStatusClipped(text, maxLength);
+    }
+    void showSuccess(const std::string& prefix, const std::string& status) {
+        console_.showSuccess(prefix, status);
+    }
+    void showError(const std::string& prefix, const std::string& message) {
+        console_.showError(prefix, message);
+    }
+    void endConsoleLine() { console_.endLine(); }
+    short consoleWidth() const { return console_.width(); }
+
+    // The variant label ("NAME (i/n) : ") and the progress phase.
+    const std::string& label() const { return label_; }
+    void setLabel(std::string label) { label_ = std::move(label); }
+    std::int32_t progressPhase() const { return progressPhase_; }
+    void setProgressPhase(std::int32_t phase) { progressPhase_ = phase; }
+
+    // --- Startup pieces (driver/, app/RunSummary.cpp) ---
+    void printRunSummary();
+
+    // --- Batch loop pieces (driver/) ---
+    // Waits until the product is online; shows its error line and raises
+    // ErrorCode 32 when it cannot.
+    void waitForOnline();
+    // Closes the run's connection after a failure that ends it: stops sharing
+    // (when on) and closes, when the connection reports itself open.
+    void closeConnection();
+    // Writes the sorted, distinct failed packages; returns their number.
+    std::int32_t writeFailedVariantsList();
+
+    // --- Variant package reader (steps/PackageReader.cpp) ---
+    void loadVariantPackage(const std::string& vplPath);
+    std::uint8_t readFirstImageByte();
+    void readSwVersion();
+    FlashFileEntry readFlashFileEntry(const ComPtr<IXmlNode>& node);
+
+    // --- Flashing, settings, SPR (steps/) ---
+    void runFlashingAndSettingsStep();
+    // True when at least one data item failed; logs every failed item.
+    bool checkDataItemStatus(const ComPtr<IDataItems>& items);
+    std::string sprFileName();
+    void runSprStep(const std::string& sprPath);
+
+    // --- SIM lock and R&D certificate (simlock/) ---
+    void runSimLockStep();
+    std::string simLockFilePathFromVpl();
+    bool isRdCertified();
+    std::int32_t certificateTarget();
+    void writeRdCertificate();
+    void eraseRdCertificate();
+    void clearRdCertificationStatus(const ComPtr<IDataItems>& items, const std::string& sprPath);
+
+    // The product object of the loaded Product API (empty before startup).
+    const ComPtr<IProduct>& product() const { return product_; }
+
+    // The event sinks and their connection cookies.
+    ProgressEventSink& flasherSink() { return flasherSink_; }
+    ProgressEventSink& sprSink() { return sprSink_; }
+    DWORD& flasherEventsCookie() { return flasherEventsCookie_; }
+    DWORD& sprEventsCookie() { return sprEventsCookie_; }
+
+private:
+    void writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents);
+    void flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
+               EventConnection& flasherEvents);
+    void rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList);
+
+    std::string version_;
+    RunOptions options_;
+    LogFile log_;
+    StatusConsole console_{log_};
+    std::string logNumber_;
+    std::string productApiPath_;
+    ComPtr<IProductApiLoader> loader_;
+    ComPtr<IProduct> product_;
+    std::vector<std::string> failedVariants_;
+    std::int32_t progressPhase_ = 0;
+    std::string label_;
+    ProgressEventSink flasherSink_;
+    ProgressEventSink sprSink_;
+    DWORD flasherEventsCookie_ = kNotConnected;
+    DWORD sprEventsCookie_ = kNotConnected;
+};
+
+// The label of the variant at 1-based `position` of `count`: the file name
+// without its extension, then " (position/count) : ".
+std::string variantLabel(const std::string& vplPath, std::size_t position, std::size_t count);
+
+} // namespace quarn

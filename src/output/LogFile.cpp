@@ -1,0 +1,39 @@
+#include "output/LogFile.h"
+
+#include "productapi/TextConversion.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace quarn {
+
+std::string formatLogLine(const LocalTime& t, const std::string& text) {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d / %02d:%02d:%02d.%03d : ", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, t.millisecond);
+    return stamp + text;
+}
+
+void LogFile::writeLine(const std::string& text) const {
+    if (path_.empty())
+        return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::string line = formatLogLine({now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                                      now.wSecond, now.wMilliseconds},
+                                     text) +
+                       "\r\n";
+    // Opened, appended and closed for every line: each line is on disk when
+    // this returns, and nothing is held open between lines.
+    HANDLE file = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+}
+
+} // namespace quarn

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace quarn {
+
+// The run's log file. Every line is opened, appended and closed, so it is on
+// disk when writeLine returns and a reader can follow the log during the run.
+class LogFile {
+public:
+    void setPath(std::string path) { path_ = std::move(path); }
+    const std::string& path() const { return path_; }
+    // Appends "<date> / <time> : <text>" and CR LF. A file that cannot be
+    // opened loses the line silently.
+    void writeLine(const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
+// "2007-09-28 / 09:05:03.007 : text" (without the line end).
+std::string formatLogLine(const LocalTime& time, const std::string& text);
+
+} // namespace quarn

@@ -1,0 +1,70 @@
+#include "output/StatusConsole.h"
+
+#include <cstdio>
+#include <string>
+
+namespace quarn {
+
+namespace {
+
+void write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void StatusConsole::saveStatusPosition() {
+    std::fflush(stdout);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(handle_, &info)) {
+        saved_ = info.dwCursorPosition;
+        width_ = info.dwSize.X;
+    }
+}
+
+void StatusConsole::blankFromSavedPosition(int blanks) {
+    std::fflush(stdout);
+    SetConsoleCursorPosition(handle_, saved_);
+    write(std::string(static_cast<size_t>(blanks), ' '));
+    SetConsoleCursorPosition(handle_, saved_);
+}
+
+void StatusConsole::setColour(WORD attribute) {
+    std::fflush(stdout);
+    SetConsoleTextAttribute(handle_, attribute);
+}
+
+void StatusConsole::showStatus(const std::string& text) {
+    blankFromSavedPosition(78);
+    write(text);
+    log_.writeLine(text);
+}
+
+void StatusConsole::showStatusClipped(const std::string& text, int maxLength) {
+    blankFromSavedPosition(79);
+    write(text.substr(0, maxLength > 0 ? static_cast<size_t>(maxLength) : 0));
+    log_.writeLine(text);
+}
+
+void StatusConsole::showSuccess(const std::string& prefix, const std::string& status) {
+    blankFromSavedPosition(79);
+    write(prefix);
+    setColour(kSuccessColour);
+    write(status);
+    setColour(kNormalColour);
+    log_.writeLine(prefix + status);
+}
+
+void StatusConsole::showError(const std::string& prefix, const std::string& message) {
+    blankFromSavedPosition(79);
+    write(prefix);
+    setColour(kErrorColour);
+    write(message);
+    setColour(kNormalColour);
+    log_.writeLine(prefix + message);
+}
+
+void StatusConsole::endLine() { write("\n"); }
+
+} // namespace quarn

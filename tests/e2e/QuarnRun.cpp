@@ -1,0 +1,199 @@
+#include "QuarnRun.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace quarn::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"')
+            quoted.append(backslashes * 2 + 1, '\\');
+        else
+            quoted.append(backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+std::string environmentBlock(const std::map<std::string, std::string>& extra) {
+    std::map<std::string, std::string> all;
+    char* block = GetEnvironmentStringsA();
+    for (char* p = block; *p; p += std::strlen(p) + 1) {
+        std::string entry = p;
+        size_t eq = entry.find('=', 1);
+        if (eq != std::string::npos)
+            all[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    FreeEnvironmentStringsA(block);
+    for (const auto& [name, value] : extra)
+        all[name] = value;
+    std::string result;
+    for (const auto& [name, value] : all)
+        result += name + "=" + value + '\0';
+    return result + '\0';
+}
+
+std::string exeFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+std::string withSlash(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    return path;
+}
+
+std::string unixToWindows(const std::string& path) {
+    // The Z: drive of Wine maps the Linux root.
+    return withSlash(path.starts_with("/") ? "Z:" + path : path);
+}
+
+} // namespace
+
+RunResult runQuarn(const RunSetup& setup) {
+    std::string commandLine = quoteArgument(exeFolder() + "quarn.exe");
+    for (const auto& argument : setup.arguments)
+        commandLine += " " + quoteArgument(argument);
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE outRead, outWrite, inRead, inWrite;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&inRead, &inWrite, &inherit, 0))
+        throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inRead;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = outWrite;
+    PROCESS_INFORMATION process{};
+    std::string environment = environmentBlock(setup.environment);
+    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back('\0');
+    BOOL started = CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0,
+                                  environment.data(),
+                                  setup.workingDirectory.empty() ? nullptr
+                                                                 : setup.workingDirectory.c_str(),
+                                  &startup, &process);
+    CloseHandle(outWrite);
+    CloseHandle(inRead);
+    if (!started) {
+        CloseHandle(outRead);
+        CloseHandle(inWrite);
+        throw std::runtime_error("cannot start quarn.exe: " + commandLine);
+    }
+
+    std::thread feeder([&] {
+        DWORD written;
+        if (!setup.input.empty())
+            WriteFile(inWrite, setup.input.data(), static_cast<DWORD>(setup.input.size()), &written,
+                      nullptr);
+        CloseHandle(inWrite);
+    });
+    RunResult result;
+    char buffer[4096];
+    DWORD got;
+    while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        result.output.append(buffer, got);
+    feeder.join();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(outRead);
+    return result;
+}
+
+TempDir::TempDir() {
+    static int counter = 0;
+    fs::path base = fs::temp_directory_path() /
+                    ("quarn-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(++counter));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    path_ = withSlash(base.string());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool fileExists(const std::string& path) { return fs::exists(path); }
+
+void copyFolder(const std::string& from, const std::string& to) {
+    for (const auto& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+}
+
+std::string samplesFolder() { return unixToWindows(QUARN_SOURCE_DIR "/samples/vpl"); }
+
+std::string testDataFolder() { return unixToWindows(QUARN_TEST_DATA); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        result.push_back(line);
+    }
+    return result;
+}
+
+std::vector<std::string> logTexts(const std::string& logContent) {
+    std::vector<std::string> result;
+    for (const auto& line : lines(logContent)) {
+        // "YYYY-MM-DD / hh:mm:ss.mmm : text"
+        size_t at = line.find(" : ", 0);
+        result.push_back(at == std::string::npos ? line : line.substr(at + 3));
+    }
+    return result;
+}
+
+} // namespace quarn::e2e

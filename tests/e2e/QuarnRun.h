@@ -1,0 +1,58 @@
+#pragma once
+
+// Support for end-to-end tests: start quarn.exe as a user would, with the
+// simulated Product API, and look at what it leaves behind.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quarn::e2e {
+
+struct RunResult {
+    unsigned long exitCode = 0; // the full 32-bit process exit code
+    std::string output;         // standard output and standard error, CR LF kept
+};
+
+struct RunSetup {
+    std::vector<std::string> arguments;               // after the program path
+    std::string workingDirectory;                     // empty: the current one
+    std::map<std::string, std::string> environment;   // added to (or replacing in) ours
+    std::string input;                                // standard input text
+};
+
+// Runs quarn.exe (next to this test program) and waits for it to end.
+RunResult runQuarn(const RunSetup& setup);
+
+// A fresh folder under the temporary folder, removed with its content at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The folder path with a final "\".
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+// Copies every file of one folder (not its subfolders) into another.
+void copyFolder(const std::string& from, const std::string& to);
+
+// Folder of the checkout's sample packages, with a final "\".
+std::string samplesFolder();
+// Folder of the test data (tests/data) with a final "\".
+std::string testDataFolder();
+
+// The lines of a text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+// The log lines without their time stamps ("... : text" gives "text").
+std::vector<std::string> logTexts(const std::string& logContent);
+
+} // namespace quarn::e2e
