@@ -17,6 +17,10 @@ private:
     int value_;
 };
 
+// A path given on the command line, or the working directory, does not fit
+// in 260 characters; found before the run starts.
+inline constexpr int kPathTooLong = 37;
+
 // The console message of an error code that ends the run; empty for codes
 // without one.
 std::string errorCodeMessage(int value);

@@ -1,13 +1,61 @@
-// Placeholder: being written by the lead.
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+
+#include "app/ErrorCode.h"
+#include "driver/Registry.h"
+#include "output/LogNumber.h"
+#include "productapi/ComCall.h"
+#include "productapi/CreateInstance.h"
 
 namespace quarn {
+
 GeneratorApp::GeneratorApp(std::string version)
     : version_(std::move(version)), flasherSink_(*this, 1, DIID_IFlasherEvents),
       sprSink_(*this, 2, DIID_ISprGeneratorEvents) {}
+
 GeneratorApp::~GeneratorApp() = default;
-void GeneratorApp::startup(const std::string&, RunOptions) { throw ComError(E_NOTIMPL); }
-void GeneratorApp::unload() {}
-void GeneratorApp::printRunSummary() {}
+
+void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
+    options_ = std::move(options);
+    failedVariants_.clear();
+    console_.setHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+
+    constexpr DWORD everyContext =
+        CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+    if (FAILED(createInstance(L"Torvane.Trevik.ProductApiLoader", everyContext,
+                              IID_IProductApiLoader, reinterpret_cast<void**>(loader_.put()))))
+        throw ErrorCode(4);
+
+    ComPtr<IUnknown> root;
+    if (options_.productApiPath.empty()) {
+        productApiPath_ = productApiFolderFromRegistry() + "pa_root.dll";
+        root = get(loader_, &IProductApiLoader::Load);
+    } else {
+        productApiPath_ = options_.productApiPath;
+        root = get(loader_, &IProductApiLoader::LoadFrom, productApiPath_);
+    }
+    if (!root)
+        throw ComError(E_POINTER);
+    product_ = queryInterface<IProduct>(root);
+
+    std::string logFolder =
+        options_.logDirectory.empty() ? options_.currentDirectory : options_.logDirectory;
+    logNumber_ = chooseLogNumber(logFolder);
+    log_.setPath(quarn::logFilePath(logFolder, logNumber_));
+    progressPhase_ = 0;
+
+    printRunSummary();
+    writeLogLine("Trevik Product Verification File Generator for ZT2.0 - version " + version_);
+    writeLogLine(commandLine);
+}
+
+void GeneratorApp::unload() {
+    try {
+        product_.reset();
+        call(loader_, &IProductApiLoader::Unload);
+        loader_.reset();
+    } catch (const ComError&) {
+        writeLogLine("Product API unload failed.");
+    }
+}
+
 } // namespace quarn

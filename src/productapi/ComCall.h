@@ -48,10 +48,20 @@ namespace detail {
 template <class M>
 struct MethodTraits;
 
+// The pointee of the last parameter (the result of get); void without any.
+template <class... P>
+struct LastPointee {
+    using type = std::remove_pointer_t<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>>;
+};
+template <>
+struct LastPointee<> {
+    using type = void;
+};
+
 template <class C, class... P>
 struct MethodTraits<HRESULT (C::*)(P...)> {
     using Class = C;
-    using Out = std::remove_pointer_t<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>>;
+    using Out = typename LastPointee<P...>::type;
 };
 
 // Arguments as the caller gives them, kept alive for the call.

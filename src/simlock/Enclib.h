@@ -26,8 +26,9 @@ enclibResult enclibDecrypt(const std::string& payload, std::string& output,
 // RSAES-OAEP with SHA-1, MGF1-SHA-1 and the empty label. No value when the
 // key does not decode, the ciphertext is not exactly the modulus length, or
 // the decoding check fails. Never throws.
-std::optional<std::vector<std::uint8_t>> rsaOaepSha1Decrypt(std::span<const std::uint8_t> pkcs8Der,
-                                                            std::span<const std::uint8_t> ciphertext);
+std::optional<std::vector<std::uint8_t>>
+rsaOaepSha1Decrypt(std::span<const std::uint8_t> pkcs8Der,
+                   std::span<const std::uint8_t> ciphertext);
 
 // The ARC4 stream cipher (no keystream bytes dropped); key of 1 to 256 bytes.
 std::vector<std::uint8_t> arc4Crypt(std::span<const std::uint8_t> key,

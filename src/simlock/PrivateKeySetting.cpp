@@ -12,15 +12,16 @@ namespace {
 // not a key file and is not read into memory.
 constexpr std::streamoff maxKeyFileSize = 64 * 1024;
 
-PrivateKeySetting unavailable(std::string problem) { return {std::string(), std::move(problem)}; }
+PrivateKeySetting unavailable(std::string problem) {
+    return {std::string(), std::move(problem)};
+}
 
 } // namespace
 
 PrivateKeySetting readPrivateKeySetting(const char* keyFilePath) {
     if (!keyFilePath || !*keyFilePath)
-        return unavailable(
-            "SIM lock data file is enciphered but no private key is configured (" +
-            std::string(simLockKeyFileVariable) + ").");
+        return unavailable("SIM lock data file is enciphered but no private key is configured (" +
+                           std::string(simLockKeyFileVariable) + ").");
     const std::string cannotRead = "SIM lock data file is enciphered but the private key file (" +
                                    std::string(simLockKeyFileVariable) +
                                    ") could not be read: " + keyFilePath;
@@ -44,7 +45,8 @@ PrivateKeySetting readPrivateKeySetting(const char* keyFilePath) {
 }
 
 const PrivateKeySetting& simLockPrivateKey() {
-    static const PrivateKeySetting setting = readPrivateKeySetting(std::getenv(simLockKeyFileVariable));
+    static const PrivateKeySetting setting =
+        readPrivateKeySetting(std::getenv(simLockKeyFileVariable));
     return setting;
 }
 

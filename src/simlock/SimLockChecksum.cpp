@@ -27,8 +27,8 @@ std::uint16_t simLockChecksumOfText(std::string_view text) {
     for (char c : text) {
         // The byte is taken as a signed 8-bit number: 0x80 and above also
         // invert the upper half of the register.
-        const auto widened = static_cast<std::uint32_t>(static_cast<std::int32_t>(
-            static_cast<std::int8_t>(static_cast<unsigned char>(c))));
+        const auto widened = static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<std::int8_t>(static_cast<unsigned char>(c))));
         r = (((r & 0xFF) << 8) ^ table[(r & 0xFFFF) >> 8]) ^ widened;
     }
     return static_cast<std::uint16_t>(r);
@@ -36,8 +36,7 @@ std::uint16_t simLockChecksumOfText(std::string_view text) {
 
 std::uint16_t simLockChecksum(const SimLockFields& fields, std::int32_t kaloPlus) {
     return simLockChecksumOfText(fields.dongle + fields.imei + fields.esn + fields.meid +
-                                 fields.productCode + fields.progData +
-                                 std::to_string(kaloPlus));
+                                 fields.productCode + fields.progData + std::to_string(kaloPlus));
 }
 
 } // namespace quarn

@@ -45,7 +45,8 @@ void appendKeyArea(MessageLayout& m, std::int32_t index, const std::vector<std::
 
 KaloProgData splitKaloProgData(std::string_view progData) {
     return {hexToBytes(part(progData, 0, 16)), hexToBytes(part(progData, 16, 16)),
-            hexToBytes(part(progData, 32, 16)), hexToBytes(part(progData, 48, std::string_view::npos))};
+            hexToBytes(part(progData, 32, 16)),
+            hexToBytes(part(progData, 48, std::string_view::npos))};
 }
 
 MessageLayout kaloPlusMessage(std::uint8_t sequenceNumber, std::span<const std::uint8_t> data) {
@@ -108,6 +109,8 @@ int kaloPlusReplyError(std::uint8_t replyStatus) {
     }
 }
 
-int kaloReplyError(std::uint8_t replyStatus) { return commonReplyError(replyStatus); }
+int kaloReplyError(std::uint8_t replyStatus) {
+    return commonReplyError(replyStatus);
+}
 
 } // namespace quarn

@@ -16,8 +16,8 @@ std::optional<std::string> findKeyValue(std::string_view text, std::string_view 
         const std::size_t valueAt = at + pattern.size();
         const std::size_t lineEnd = text.find('\n', valueAt);
         return std::string(text.substr(valueAt, lineEnd == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : lineEnd - valueAt));
+                                                    ? std::string_view::npos
+                                                    : lineEnd - valueAt));
     }
     return std::nullopt;
 }

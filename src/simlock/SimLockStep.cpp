@@ -3,6 +3,10 @@
 #include "productapi/ComError.h"
 
 namespace quarn {
-void GeneratorApp::runSimLockStep() { throw ComError(E_NOTIMPL); }
-std::string GeneratorApp::simLockFilePathFromVpl() { throw ComError(E_NOTIMPL); }
+void GeneratorApp::runSimLockStep() {
+    throw ComError(E_NOTIMPL);
+}
+std::string GeneratorApp::simLockFilePathFromVpl() {
+    throw ComError(E_NOTIMPL);
+}
 } // namespace quarn

@@ -1,0 +1,50 @@
+#include "app/ErrorReport.h"
+
+#include "output/StatusConsole.h"
+
+#include <cstdio>
+
+namespace quarn {
+
+namespace {
+
+void printInRed(HANDLE console, const std::string& text) {
+    std::fflush(stdout);
+    SetConsoleTextAttribute(console, kErrorColour);
+    if (!text.empty())
+        writeLine(text);
+    std::fflush(stdout);
+    SetConsoleTextAttribute(console, kNormalColour);
+}
+
+} // namespace
+
+void writeLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string comFailureReport(const ComError& error) {
+    if (error.description().empty())
+        return "\nERROR: Fatal startup error.\n       Verify that you have installed both Trevik "
+               "Product and Communication APIs.\n";
+    return "\nERROR: " + error.description() + " (" + hexCode(error.code()) + ")\n";
+}
+
+int reportError(HANDLE console, const ErrorCode& error) {
+    printInRed(console, errorCodeMessage(error.value()));
+    return error.value();
+}
+
+int reportError(HANDLE console, const ComError& error) {
+    printInRed(console, comFailureReport(error));
+    return static_cast<int>(error.code());
+}
+
+int reportUnexpected(HANDLE console, const std::string& what) {
+    printInRed(console, "\nERROR: Unexpected failure: " + what);
+    return static_cast<int>(E_UNEXPECTED);
+}
+
+} // namespace quarn

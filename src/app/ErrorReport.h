@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/ErrorCode.h"
+#include "productapi/ComError.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace quarn {
+
+// The text that reports a COM failure which ended the run.
+std::string comFailureReport(const ComError& error);
+
+// Print the failure that ended the run in red (then back to the normal
+// colour) and return the process exit code.
+int reportError(HANDLE console, const ErrorCode& error);
+int reportError(HANDLE console, const ComError& error);
+// Any other exception: a clear report and E_UNEXPECTED as the exit code.
+int reportUnexpected(HANDLE console, const std::string& what);
+
+// Writes a text followed by an end of line (a line break, then a flush).
+void writeLine(const std::string& text);
+
+} // namespace quarn

@@ -1,0 +1,30 @@
+#include "driver/Registry.h"
+
+#include "app/ErrorCode.h"
+
+#include <windows.h>
+
+namespace quarn {
+
+std::string productApiFolderFromRegistry() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Torvane\\Trevik\\Product API A", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        throw ErrorCode(12);
+    char buffer[260] = {};
+    DWORD size = sizeof buffer - 1;
+    DWORD type = 0;
+    LONG status = RegQueryValueExA(key, "InstPath", nullptr, &type,
+                                   reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        throw ErrorCode(12);
+    std::string folder(buffer, strnlen(buffer, size));
+    if (folder.empty())
+        throw ErrorCode(12);
+    if (!folder.ends_with('\\'))
+        folder += '\\';
+    return folder;
+}
+
+} // namespace quarn

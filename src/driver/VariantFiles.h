@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+// The packages that a normalised -v value names: the files of its folder
+// (the part up to the last "\") that match its pattern (the rest).
+std::vector<std::string> collectVariantFiles(const std::string& normalizedPattern);
+
+// The packages listed in a -vf file: one path per line (CR LF or LF), empty
+// lines skipped, every other line taken exactly as it stands, whatever its length.
+std::vector<std::string> readVariantList(const std::string& listFile);
+
+// The same, from the list's text.
+std::vector<std::string> parseVariantList(const std::string& text);
+
+} // namespace quarn
