@@ -1,10 +1,202 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
+#include "app/ErrorCode.h"
+#include "driver/FailedVariants.h"
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "driver/RunSummaryLine.h"
+#include "driver/SpaceBarPrompt.h"
+#include "productapi/ComCall.h"
+
+#include <windows.h>
+
+#include <cstdio>
 
 namespace quarn {
-void GeneratorApp::run() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::waitForOnline() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::closeConnection() { throw ComError(E_NOTIMPL); }
-std::string variantLabel(const std::string&, std::size_t, std::size_t) { throw ComError(E_NOTIMPL); }
+
+namespace {
+
+constexpr LONG kNoMode = -1;
+constexpr LONG kPowerDown = 0;
+constexpr LONG kPowerUp = 1;
+
+ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_ConnectionServices),
+               &IConnectionServices::get_Connection);
+}
+
+ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
+}
+
+void setPower(const ComPtr<IProduct>& product, LONG state) {
+    auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
+    call(power, &IPowerControl::SetPower, state);
+}
+
+void printLine(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::string variantLabel(const std::string& vplPath, std::size_t position, std::size_t count) {
+    size_t slash = vplPath.find_last_of('\\');
+    std::string fileName = slash == std::string::npos ? vplPath : vplPath.substr(slash + 1);
+    // A file name without an extension contributes nothing to the label.
+    size_t dot = fileName.find_last_of('.');
+    std::string name = dot == std::string::npos ? std::string() : fileName.substr(0, dot);
+    return name + " (" + std::to_string(position) + "/" + std::to_string(count) + ") : ";
+}
+
+void GeneratorApp::waitForOnline() {
+    try {
+        get(productModeOf(product_), &IProductMode::WaitForOnline, options_.onlineTimeoutMs);
+    } catch (const ComError&) {
+        showError(
+            label_,
+            "Error in method WaitForOnline. Please refer to Product API log file for details.");
+        throw ErrorCode(32);
+    }
+}
+
+void GeneratorApp::closeConnection() {
+    auto connection = connectionOf(product_);
+    if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
+        return;
+    if (options_.shareConnection)
+        call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
+    call(connection, &IConnection::Close);
+}
+
+void GeneratorApp::run() {
+    // Opening: any failure here ends the run.
+    auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
+    auto packageLoader =
+        getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage);
+    call(packageLoader, &IVariantPackageLoader::Configure, 0);
+
+    auto connection = connectionOf(product_);
+    call(connection, &IConnection::Open, options_.connectionString);
+    writeLogLine("Connection opened.");
+
+    ComPtr<IConnectionSharing> sharing;
+    if (options_.shareConnection) {
+        sharing = get(connection, &IConnection::get_Sharing);
+        try {
+            call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
+                 options_.sharingMaxClients);
+        } catch (const ComError&) {
+            writeLogLine("Error in start connection sharing. Please close all other applications "
+                         "that use connection sharing and try again.");
+            throw ErrorCode(35);
+        }
+        writeLogLine("Connection sharing started.");
+        saveStatusPosition();
+        waitForSpaceBar(
+            "Connect tracing software to shared connection now. Press Space bar to continue.");
+    }
+
+    // A failed variant: under -a the run ends with the same failure, after
+    // the connection is closed; otherwise the package is recorded and the
+    // loop goes on. A step that raised an ErrorCode has shown its own line.
+    auto failVariant = [&](const std::string& path, const ComError* comFailure) {
+        if (options_.abortOnFirstFailure) {
+            try {
+                closeConnection();
+            } catch (const ComError&) {
+                // The failure that ended the run is the one to report.
+            }
+            throw;
+        }
+        failedVariants_.push_back(path);
+        if (comFailure)
+            showError(label_, comErrorText(*comFailure));
+        endConsoleLine();
+    };
+
+    const auto& packages = options_.variantPackages;
+    const size_t count = packages.size();
+    for (size_t index = 0; index < count; ++index) {
+        const std::string& path = packages[index];
+        const bool last = index + 1 == count;
+        label_ = variantLabel(path, index + 1, count);
+        saveStatusPosition();
+
+        try {
+            loadVariantPackage(path);
+            options_.firstImageByte = readFirstImageByte();
+        } catch (const ComError& e) {
+            failVariant(path, &e);
+            continue;
+        }
+
+        // The product's mode before the steps; a failure here ends the run.
+        auto productMode = productModeOf(product_);
+        const LONG savedMode = get(productMode, &IProductMode::get_CurrentMode);
+
+        try {
+            if (options_.writeSimLock)
+                runSimLockStep();
+            runFlashingAndSettingsStep();
+            readSwVersion();
+            const std::string& folder =
+                options_.sprDirectory.empty() ? options_.currentDirectory : options_.sprDirectory;
+            runSprStep(folder + sprFileName());
+        } catch (const ComError& e) {
+            failVariant(path, &e);
+            continue;
+        } catch (const ErrorCode&) {
+            failVariant(path, nullptr);
+            continue;
+        }
+
+        try {
+            if (options_.powerDownBetweenVariants && !last) {
+                showStatus(label_ + "Power down.");
+                setPower(product_, kPowerDown);
+                Sleep(static_cast<DWORD>(options_.powerDownTimeMs));
+                showStatus(label_ + "Power up.");
+                setPower(product_, kPowerUp);
+            } else if (savedMode != kNoMode) {
+                call(productMode, &IProductMode::SetMode, savedMode);
+            }
+        } catch (const ComError& e) {
+            failVariant(path, &e);
+            continue;
+        }
+        // Code 32 of this wait ends the run, with or without -a.
+        waitForOnline();
+        showSuccess(label_, "done.");
+        endConsoleLine();
+    }
+
+    // Closing: the failed list, the summary, sharing stop and close.
+    const std::int32_t failedCount = writeFailedVariantsList();
+    const std::string summary = runSummaryLine(count, failedCount);
+    std::fputc('\n', stdout);
+    std::fwrite(summary.data(), 1, summary.size(), stdout);
+    endConsoleLine();
+    writeLogLine(summary);
+    if (failedCount > 0) {
+        const std::string listName = failedVariantsFileName(logNumber_);
+        if (failedListWritten_) {
+            for (const auto& line : failedListNotice(listName))
+                printLine(line);
+        } else {
+            // Never announce a file that is not there: say so instead.
+            std::fputc('\n', stdout);
+            saveStatusPosition();
+            showError("", failedListWriteError(listName));
+            endConsoleLine();
+        }
+    }
+
+    if (options_.shareConnection) {
+        call(sharing, &IConnectionSharing::Stop);
+        writeLogLine("Connection sharing stopped.");
+    }
+    call(connection, &IConnection::Close);
+    writeLogLine("Connection closed.");
+}
+
 } // namespace quarn

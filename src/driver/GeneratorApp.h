@@ -131,6 +131,8 @@ private:
     ComPtr<IProductApiLoader> loader_;
     ComPtr<IProduct> product_;
     std::vector<std::string> failedVariants_;
+    // Whether the last writeFailedVariantsList wrote its file completely.
+    bool failedListWritten_ = false;
     std::int32_t progressPhase_ = 0;
     std::string label_;
     ProgressEventSink flasherSink_;

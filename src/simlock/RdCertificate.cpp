@@ -1,10 +1,111 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
+// The R&D certificate operations of QM7 phones: the certification status, the
+// certificate target, and writing and erasing the certificate.
+
+#include "app/ErrorCode.h"
+#include "app/Paths.h"
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "productapi/ByteArray.h"
+#include "productapi/ComCall.h"
+#include "simlock/CertificateTarget.h"
 
 namespace quarn {
-bool GeneratorApp::isRdCertified() { throw ComError(E_NOTIMPL); }
-std::int32_t GeneratorApp::certificateTarget() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::writeRdCertificate() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::eraseRdCertificate() { throw ComError(E_NOTIMPL); }
+
+namespace {
+
+constexpr std::uint8_t kQm7Generation = 0xB2;
+constexpr const wchar_t* kRdCertificateType = L"R&D";
+constexpr LONG kRdCertified = 1;
+
+// Raised for every product that is not QM7.
+constexpr int kNotQm7 = 15;
+
+ComPtr<ICertificates> certificatesOf(const ComPtr<IProduct>& product) {
+    auto control = get(product, &IProduct::get_ControlServices);
+    return get(control, &IControlServices::get_Certificates);
+}
+
+// Each flag is read through its own chain of services.
+ComPtr<IProductIdentity> identityOf(const ComPtr<IProduct>& product) {
+    auto state = get(product, &IProduct::get_StateServices);
+    auto services = get(state, &IStateServices::get_IdentityServices);
+    return getAs<IProductIdentity>(services, &IIdentityServices::get_Identity);
+}
+
+} // namespace
+
+bool GeneratorApp::isRdCertified() {
+    if (options_.firstImageByte != kQm7Generation)
+        throw ErrorCode(kNotQm7);
+    try {
+        auto services = getAs<ISecurityServices>(product_, &IProduct::get_SecurityServices);
+        auto security = get(services, &ISecurityServices::get_Security);
+        return get(security, &ISecurity::get_RdCertificationStatus) == kRdCertified;
+    } catch (const ComError&) {
+        // The caller shows the failure; the status cannot be trusted either way.
+        throw ErrorCode(2);
+    }
+}
+
+std::int32_t GeneratorApp::certificateTarget() {
+    const VARIANT_BOOL first =
+        get(identityOf(product_), &IProductIdentity::get_FirstSchemeSupported);
+    const VARIANT_BOOL second =
+        get(identityOf(product_), &IProductIdentity::get_SecondSchemeSupported);
+    if (auto target = certificateTargetFor(first, second))
+        return *target;
+    throw ErrorCode(16);
+}
+
+void GeneratorApp::writeRdCertificate() {
+    try {
+        if (options_.firstImageByte != kQm7Generation)
+            throw ErrorCode(kNotQm7);
+        const std::string& path = options_.rdCertificatePath;
+        if (path.empty()) {
+            showError(label_, "No R&D certificate file specified.");
+            throw ErrorCode(14);
+        }
+        if (!pathExists(path)) {
+            showError(label_, "Unable to find R&D certificate file.");
+            throw ErrorCode(14);
+        }
+        // A file that exists but cannot be read is a certificate file problem
+        // like a missing one, never an empty certificate.
+        Variant data;
+        try {
+            data = readFileAsByteArray(path);
+        } catch (const ComError&) {
+        }
+        if (data.get().vt != (VT_ARRAY | VT_UI1)) {
+            showError(label_, "Unable to read R&D certificate file.");
+            throw ErrorCode(14);
+        }
+        const std::int32_t target = certificateTarget();
+        call(certificatesOf(product_), &ICertificates::Write, kRdCertificateType, data.get(),
+             static_cast<LONG>(target));
+    } catch (const ComError&) {
+        showError(label_, "Failed to write R&D certificate.");
+        throw;
+    } catch (const ErrorCode&) {
+        showError(label_, "Failed to write R&D certificate.");
+        throw;
+    }
+}
+
+void GeneratorApp::eraseRdCertificate() {
+    try {
+        if (options_.firstImageByte != kQm7Generation)
+            throw ErrorCode(kNotQm7);
+        const std::int32_t target = certificateTarget();
+        call(certificatesOf(product_), &ICertificates::Erase, kRdCertificateType,
+             static_cast<LONG>(target));
+    } catch (const ComError&) {
+        showError(label_, "Failed to erase R&D certificate.");
+        throw;
+    } catch (const ErrorCode&) {
+        showError(label_, "Failed to erase R&D certificate.");
+        throw;
+    }
+}
+
 } // namespace quarn

@@ -1,12 +1,255 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
+// The SIM lock step: QM7 phones get the package's SIM lock file through the
+// Product API, with an R&D certificate installed around the write when they
+// need one; KALO and KALO+ phones get the generated SIM lock data file as raw
+// phone messages in Local mode.
+
+#include "app/ErrorCode.h"
+#include "app/Paths.h"
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "productapi/ByteArray.h"
+#include "productapi/ComCall.h"
+#include "simlock/SimLockDataFile.h"
+#include "simlock/SimLockFailureLine.h"
+#include "simlock/SimLockPath.h"
+
+#include <array>
 
 namespace quarn {
+
+namespace {
+
+constexpr std::uint8_t kQm7Generation = 0xB2;
+constexpr std::uint8_t kKaloGeneration = 0xA2;
+constexpr const wchar_t* kQm7Platform = L"QM7";
+constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
+constexpr const wchar_t* kSimLockFileXPath =
+    L"/VariantPackingList/Variant/FileList/File[FileSubType='SimLock']/Name";
+constexpr LONG kLocalMode = 5;
+constexpr LONG kUnknownMode = -1;
+constexpr LONG kImeiInfo = 65;
+// The QM7 lines are clipped at a fixed width, the KALO lines at the console's.
+constexpr int kQm7LineWidth = 78;
+
+// The parameters of the QM7 SIM lock write: 112 signed bytes, of which the
+// first eight are fixed and the rest are zero.
+Variant simLockParameters() {
+    std::array<std::int8_t, 112> parameters{};
+    constexpr std::int8_t head[] = {1, 0, 0, 0, 2, 0, 0, 0};
+    std::copy(std::begin(head), std::end(head), parameters.begin());
+    return makeSignedByteArray(parameters);
+}
+
+ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_ControlServices), &IControlServices::get_ModeControl);
+}
+
+ComPtr<IStateServices> stateOf(const ComPtr<IProduct>& product) {
+    return get(product, &IProduct::get_StateServices);
+}
+
+// One run of the step for one variant: what the step has done to the phone,
+// so that a failure can undo flash mode.
+class SimLockStep {
+  public:
+    explicit SimLockStep(GeneratorApp& app) : app_(app), product_(app.product()) {}
+
+    void run();
+
+  private:
+    void writeQm7SimLock(const std::string& simLockPath,
+                         const ComPtr<IProductSecurity>& productSecurity);
+    void writeKaloSimLock(const std::string& simLockPath);
+    void restartAfterFailure();
+
+    void enterFlashMode() {
+        call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
+    }
+    void restart() { call(modeControlOf(product_), &IModeControl::Restart); }
+
+    void status(const std::string& text) { app_.showStatus(app_.label() + text); }
+    void clippedStatus(const std::string& text, int width) {
+        app_.showStatusClipped(app_.label() + text, width);
+    }
+    void consoleStatus(const std::string& text) { clippedStatus(text, app_.consoleWidth() - 2); }
+    void logOnly(const std::string& text) { app_.writeLogLine(app_.label() + text); }
+    void error(const std::string& text) { app_.showError(app_.label(), text); }
+
+    const RunOptions& options() const { return app_.options(); }
+
+    GeneratorApp& app_;
+    const ComPtr<IProduct>& product_;
+    bool inFlashMode_ = false;
+    bool certificateWritten_ = false;
+};
+
+void SimLockStep::run() {
+    try {
+        const std::string simLockPath = options().simLockFilePath.empty()
+                                            ? app_.simLockFilePathFromVpl()
+                                            : options().simLockFilePath;
+        // An object without IProductSecurity leaves the reference empty; the
+        // QM7 branch then fails on its first call through it.
+        auto productSecurity = getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices);
+        switch (options().firstImageByte) {
+        case kQm7Generation:
+            writeQm7SimLock(simLockPath, productSecurity);
+            break;
+        case kKaloGeneration:
+            writeKaloSimLock(simLockPath);
+            break;
+        default:
+            error("Product generation is unknown. Cannot write SIM lock.");
+            throw ErrorCode(33);
+        }
+    } catch (const ComError&) {
+        restartAfterFailure();
+        error("Failed to write SIM lock.");
+        throw;
+    } catch (const ErrorCode& failure) {
+        restartAfterFailure();
+        error(simLockFailureLine(failure.value()));
+        throw;
+    }
+}
+
+// A phone left in flash mode is brought back; a failure of this replaces the
+// step's own.
+void SimLockStep::restartAfterFailure() {
+    if (!inFlashMode_)
+        return;
+    inFlashMode_ = false;
+    restart();
+    app_.waitForOnline();
+}
+
+void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
+                                  const ComPtr<IProductSecurity>& productSecurity) {
+    logOnly("QM7 SIM lock");
+    auto security = get(productSecurity, &IProductSecurity::get_Security);
+
+    status("Checking R&D certification.");
+    if (app_.isRdCertified()) {
+        status("Product is R&D certified.");
+    } else {
+        status("Product is not R&D certified.");
+        if (options().rdCertificatePath.empty()) {
+            error("No R&D Certificate specified.");
+            throw ErrorCode(18);
+        }
+        call(get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Commands),
+             &ICommands::Execute, kTraceOnCommand);
+        status("Switching to flash mode.");
+        enterFlashMode();
+        inFlashMode_ = true;
+        clippedStatus("Writing R&D Certificate (" + fileNameOf(options().rdCertificatePath) + ").",
+                      kQm7LineWidth);
+        app_.writeRdCertificate();
+        status("R&D Certificate written.");
+        status("Re-starting phone.");
+        restart();
+        inFlashMode_ = false;
+        certificateWritten_ = true;
+        app_.waitForOnline();
+    }
+
+    if (!pathExists(simLockPath)) {
+        error("Unable to find SIM lock file.");
+        // Nothing was locked: the certificate this step brought in goes again.
+        if (certificateWritten_) {
+            enterFlashMode();
+            app_.eraseRdCertificate();
+            restart();
+            app_.waitForOnline();
+        }
+        throw ErrorCode(17);
+    }
+
+    status("Writing SIM lock.");
+    call(security, &ISecurity::WriteSimLock, simLockPath, simLockParameters().get());
+    status("SIM lock written.");
+
+    if (certificateWritten_) {
+        status("Switching to flash mode.");
+        enterFlashMode();
+        inFlashMode_ = true;
+        status("Erasing R&D Certificate.");
+        app_.eraseRdCertificate();
+        status("R&D Certificate erased.");
+        status("Re-starting phone.");
+        restart();
+        inFlashMode_ = false;
+        app_.waitForOnline();
+    }
+}
+
+void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
+    logOnly("KALO/KALO+ SIM lock");
+    std::string path;
+    if (!options().simLockFilePath.empty()) {
+        path = options().simLockFilePath;
+        if (!hasRplExtension(path))
+            logOnly("WARNING: KALO/KALO+ SIM lock file should be a .rpl file.");
+    } else {
+        path = simLockDataFilePath(simLockPath);
+    }
+    const std::string fileName = fileNameOf(path);
+    consoleStatus("Looking for generated file containing KALO SIM lock data (" + fileName + ").");
+    if (!pathExists(path)) {
+        error("Unable to find file containing SIM lock data.");
+        throw ErrorCode(17);
+    }
+    consoleStatus(fileName + " found.");
+
+    SimLockDataFile data =
+        openSimLockDataFile(path, [this](const std::string& line) { logOnly(line); });
+    data.parseFields(simLockSectionMarker);
+
+    auto messaging =
+        get(get(product_, &IProduct::get_ConnectionServices), &IConnectionServices::get_Messaging);
+    auto channel = get(messaging, &IMessaging::get_Channel);
+
+    auto mode = get(stateOf(product_), &IStateServices::get_Mode);
+    const LONG savedMode = get(mode, &IProductMode::QueryMode);
+    if (savedMode == kUnknownMode) {
+        error("Product state is unknown.");
+        throw ErrorCode(34);
+    }
+    consoleStatus("Switching to Local mode.");
+    call(mode, &IProductMode::SetMode, kLocalMode);
+    app_.waitForOnline();
+
+    auto information = get(stateOf(product_), &IStateServices::get_Information);
+    const std::string phoneImei = get(information, &IProductInformation::GetInfo, kImeiInfo);
+
+    consoleStatus("Writing SIM lock.");
+    data.writeToPhone(channel, phoneImei);
+
+    consoleStatus("SIM lock written. Returning to previous state.");
+    call(mode, &IProductMode::SetMode, savedMode);
+    app_.waitForOnline();
+    consoleStatus("State restored.");
+}
+
+} // namespace
+
 void GeneratorApp::runSimLockStep() {
-    throw ComError(E_NOTIMPL);
+    SimLockStep(*this).run();
 }
+
 std::string GeneratorApp::simLockFilePathFromVpl() {
-    throw ComError(E_NOTIMPL);
+    try {
+        auto data = getAs<IProductData>(product_, &IProduct::get_DataServices);
+        auto contents =
+            get(get(data, &IProductData::get_VariantPackage), &IVariantPackage::get_Contents);
+        const std::string folder = get(contents, &IPackageContents::get_Folder);
+        auto packingList = get(get(contents, &IPackageContents::get_Documents),
+                               &IPackageDocuments::get_PackingList);
+        // The folder text already ends in a separator; none is added.
+        return folder + get(packingList, &IXmlNode::GetText, kSimLockFileXPath);
+    } catch (const ComError& failure) {
+        showError(label_, comErrorText(failure));
+        throw;
+    }
 }
+
 } // namespace quarn

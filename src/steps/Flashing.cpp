@@ -1,9 +1,119 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "productapi/ComCall.h"
+#include "steps/FileSubType.h"
+#include "steps/PackageReader.h"
 
 namespace quarn {
-void GeneratorApp::runFlashingAndSettingsStep() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::flash(const ComPtr<IFlasher>&, const ComPtr<IUnknown>&, EventConnection&) { throw ComError(E_NOTIMPL); }
-void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>&) { throw ComError(E_NOTIMPL); }
+
+namespace {
+
+constexpr LONG kSkipProductCheckOption = 2;
+// How the flasher treats a file added to its list.
+constexpr LONG kAddedFileKind = 2;
+
+LONG productCheckValue(const RunOptions& options) {
+    return options.skipProductCheck ? 1 : 0;
+}
+
+} // namespace
+
+void GeneratorApp::runFlashingAndSettingsStep() {
+    if (options_.skipFlashing && options_.skipSettings)
+        return;
+
+    auto flasher = get(get(product_, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    // Undone on every path out of the step, the failed online wait included.
+    EventConnection flasherEvents(static_cast<IDispatch*>(&flasherSink_), DIID_IFlasherEvents,
+                                  flasherEventsCookie_);
+    try {
+        call(flasher, &IFlasher::SetOption, kSkipProductCheckOption, productCheckValue(options_));
+        auto files = get(flasher, &IFlasher::get_Files);
+        auto fileList = queryInterface<IFlashFileList>(files);
+        if (options_.skipMcuImage)
+            rebuildFlashFileList(fileList);
+        if (!options_.smartCardPin.empty())
+            call(flasher, &IFlasher::SetSmartCardPin, options_.smartCardPin);
+        if (!options_.adlLoaderDirectory.empty()) {
+            auto modeControl = get(get(product_, &IProduct::get_ControlServices),
+                                   &IControlServices::get_ModeControl);
+            call(modeControl, &IModeControl::SetAdlLoaderPath, options_.adlLoaderDirectory);
+        }
+        HRESULT connected = flasherEvents.connect(flasher.get());
+        if (FAILED(connected))
+            throw ComError(connected);
+
+        if (!options_.skipFlashing)
+            flash(flasher, files, flasherEvents);
+        if (!options_.skipSettings)
+            writeSettings(flasher, flasherEvents);
+        call(flasher, &IFlasher::Finish);
+    } catch (const ComError&) {
+        // When this Finish fails too, its failure replaces the first one.
+        call(flasher, &IFlasher::Finish);
+        flasherEvents.disconnect();
+        throw;
+    }
+    waitForOnline();
+    flasherEvents.disconnect();
+    progressPhase_ = 0;
+}
+
+void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
+                         EventConnection& flasherEvents) {
+    showStatus(label_ + "Flashing phone");
+    progressPhase_ = 1;
+    const std::int32_t attempts = options_.flashRetryCount < 1 ? 1 : options_.flashRetryCount;
+    for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
+        try {
+            call(flasher, &IFlasher::Flash, queryInterface<IFlashFiles>(fileList));
+            break;
+        } catch (const ComError& e) {
+            if (options_.abortOnFirstFailure)
+                throw;
+            if (attempt == attempts - 1) {
+                // The phone is left in an unknown state: close the connection,
+                // so the failure is the one reported.
+                try {
+                    closeConnection();
+                } catch (const ComError&) {
+                }
+                throw;
+            }
+            call(flasher, &IFlasher::Finish);
+            flasherEvents.disconnect();
+            showError(label_, comErrorText(e));
+            showStatus("\n" + label_ + "Retry " + std::to_string(attempt + 1) + "\n");
+            // The next attempt's progress goes on the line below the retry line.
+            saveStatusPosition();
+            call(flasher, &IFlasher::SetOption, kSkipProductCheckOption,
+                 productCheckValue(options_));
+            // Progress is only shown; a failed reconnection does not stop the flash.
+            flasherEvents.connect(flasher.get());
+        }
+    }
+    showStatus(label_ + "Flashing done.");
+}
+
+void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
+    call(fileList, &IFlashFileList::Clear);
+    auto contents = loadedPackageContents(product_);
+    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    auto documents = get(contents, &IPackageContents::get_Documents);
+    auto configuration = get(documents, &IPackageDocuments::get_Configuration);
+    auto candidates = get(configuration, &IXmlNode::SelectNodes, kRefurbishFilesXPath);
+    for (LONG index = 0; index < get(candidates, &IXmlNodeList::get_Count); ++index) {
+        FlashFileEntry entry = readFlashFileEntry(get(candidates, &IXmlNodeList::Item, index));
+        if (entry.fileType == kFileTypeMemoryCardContent && options_.skipMemoryCardContent)
+            entry.included = false;
+        if (entry.included) {
+            call(fileList, &IFlashFileList::AddFile, folder + "\\" + entry.name, entry.extract,
+                 entry.parameters, kAddedFileKind, entry.fileType);
+            writeLogLine(label_ + "Included file " + entry.name + " in list of flashing files.");
+        } else {
+            writeLogLine(label_ + "File " + entry.name +
+                         " was not included in list of flashing files.");
+        }
+    }
+}
+
 } // namespace quarn

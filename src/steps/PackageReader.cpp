@@ -1,10 +1,91 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
+#include "steps/PackageReader.h"
+
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "productapi/ComCall.h"
+#include "steps/FileSubType.h"
+
+#include <windows.h>
 
 namespace quarn {
-void GeneratorApp::loadVariantPackage(const std::string&) { throw ComError(E_NOTIMPL); }
-std::uint8_t GeneratorApp::readFirstImageByte() { throw ComError(E_NOTIMPL); }
-void GeneratorApp::readSwVersion() { throw ComError(E_NOTIMPL); }
-FlashFileEntry GeneratorApp::readFlashFileEntry(const ComPtr<IXmlNode>&) { throw ComError(E_NOTIMPL); }
+
+namespace {
+
+ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
+    auto data = getAs<IProductData>(product, &IProduct::get_DataServices);
+    return get(data, &IProductData::get_VariantPackage);
+}
+
+// The first byte of a file, or 0 when it is missing, unreadable or empty.
+std::uint8_t firstByteOfFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    std::uint8_t byte = 0;
+    DWORD read = 0;
+    if (!ReadFile(file, &byte, 1, &read, nullptr) || read != 1)
+        byte = 0;
+    CloseHandle(file);
+    return byte;
+}
+
+} // namespace
+
+ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) {
+    return get(variantPackage(product), &IVariantPackage::get_Contents);
+}
+
+void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
+    auto loader = queryInterface<IVariantPackageLoader>(variantPackage(product_));
+    call(loader, &IVariantPackageLoader::Load, vplPath);
+}
+
+std::uint8_t GeneratorApp::readFirstImageByte() {
+    std::string imagePath;
+    try {
+        auto contents = loadedPackageContents(product_);
+        std::string folder = get(contents, &IPackageContents::get_Folder);
+        auto documents = get(contents, &IPackageContents::get_Documents);
+        auto configuration = get(documents, &IPackageDocuments::get_Configuration);
+        // The folder text is used as it comes, without a separator added.
+        imagePath = folder + get(configuration, &IXmlNode::GetText, kMainImageNameXPath);
+    } catch (const std::exception&) {
+        // The generation stays unknown (0); the SIM lock step refuses it.
+        return 0;
+    }
+    return firstByteOfFile(imagePath);
+}
+
+void GeneratorApp::readSwVersion() {
+    if (!options_.swVersionInSprName)
+        return;
+    auto documents = get(loadedPackageContents(product_), &IPackageContents::get_Documents);
+    auto packingList = get(documents, &IPackageDocuments::get_PackingList);
+    options_.vplSwVersion = get(packingList, &IXmlNode::GetText, kSwVersionXPath);
+}
+
+FlashFileEntry GeneratorApp::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
+    // Each field on its own: a failing query only leaves its field at the
+    // default, and a file without a name is left out of the list.
+    FlashFileEntry entry;
+    try {
+        entry.name = get(node, &IXmlNode::GetText, L"Name");
+    } catch (const ComError&) {
+        entry.included = false;
+    }
+    try {
+        entry.parameters = get(node, &IXmlNode::GetText, L"Parameters");
+    } catch (const ComError&) {
+    }
+    try {
+        entry.extract = get(node, &IXmlNode::GetBool, L"Extract");
+    } catch (const ComError&) {
+    }
+    try {
+        entry.fileType = classifyFileSubType(get(node, &IXmlNode::GetText, L"FileSubType"));
+    } catch (const ComError&) {
+    }
+    return entry;
+}
+
 } // namespace quarn

@@ -1,8 +1,49 @@
-// Placeholder until this step is written: every operation fails with E_NOTIMPL.
+#include "app/ErrorCode.h"
 #include "driver/GeneratorApp.h"
-#include "productapi/ComError.h"
+#include "productapi/ComCall.h"
+#include "steps/DataItemLines.h"
 
 namespace quarn {
-void GeneratorApp::writeSettings(const ComPtr<IFlasher>&, EventConnection&) { throw ComError(E_NOTIMPL); }
-bool GeneratorApp::checkDataItemStatus(const ComPtr<IDataItems>&) { throw ComError(E_NOTIMPL); }
+
+namespace {
+
+constexpr LONG kDataItemSucceeded = 2;
+
+} // namespace
+
+void GeneratorApp::writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents) {
+    showStatus(label_ + "Writing settings");
+    progressPhase_ = 2;
+    auto items = get(flasher, &IFlasher::get_Settings);
+    call(flasher, &IFlasher::WriteSettings, items);
+    if (checkDataItemStatus(items)) {
+        call(flasher, &IFlasher::Finish);
+        showError(label_, "Settings failed. See logfile for details.");
+        flasherEvents.disconnect();
+        throw ErrorCode(5);
+    }
+    showStatus(label_ + "Settings written.");
+}
+
+bool GeneratorApp::checkDataItemStatus(const ComPtr<IDataItems>& items) {
+    writeLogLine(label_ + "Checking status of data items.");
+    const LONG count = get(items, &IDataItems::get_Count);
+    LONG failed = 0;
+    for (LONG index = 1; index <= count; ++index) {
+        auto item = get(items, &IDataItems::Item, index);
+        auto status = get(item, &IDataItem::get_Status);
+        const std::string name = get(item, &IDataItem::get_Name);
+        const std::string version = get(item, &IDataItem::get_Version);
+        const std::string message = get(status, &IDataItemStatus::get_Message);
+        const LONG code = get(status, &IDataItemStatus::get_ErrorCode);
+        const LONG result = get(status, &IDataItemStatus::get_Result);
+        if (result == kDataItemSucceeded)
+            continue;
+        ++failed;
+        writeLogLine(label_ + dataItemFailureLine(name, version, message, code));
+    }
+    writeLogLine(label_ + dataItemCheckCompletedLine(count < 0 ? 0 : count - failed, failed));
+    return failed > 0;
+}
+
 } // namespace quarn

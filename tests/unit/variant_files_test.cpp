@@ -94,9 +94,11 @@ TEST(LogNumber, FollowsTheNewestLog) {
 
 TEST(LogNumber, DeletesTheLogItWillReuse) {
     TempFolder folder;
-    folder.touch("quarn_00.log", 1000000);
-    folder.touch("quarn_01.log", 3000000);
-    std::string reused = folder.touch("quarn_02.log", 2000000);
+    // File times of 2022, a second apart.
+    const std::uint64_t base = 133000000000000000ull, second = 10000000ull;
+    folder.touch("quarn_00.log", base + 1 * second);
+    folder.touch("quarn_01.log", base + 3 * second);
+    std::string reused = folder.touch("quarn_02.log", base + 2 * second);
     EXPECT_EQ(chooseLogNumber(folder.path() + "\\"), "02");
     EXPECT_FALSE(fs::exists(reused));
 }

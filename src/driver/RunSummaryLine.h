@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+// "Successful : S    Failed : F    Failure rate : R%", with the rate F / n
+// in percent and two decimals.
+std::string runSummaryLine(std::size_t variantCount, std::int32_t failedCount);
+
+// The console notice that a list file of the failed variants was written.
+std::vector<std::string> failedListNotice(const std::string& listFileName);
+
+// The error shown instead of that notice when the list could not be written.
+std::string failedListWriteError(const std::string& listFileName);
+
+} // namespace quarn

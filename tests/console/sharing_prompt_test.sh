@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Connection sharing in a real console (a pseudo-terminal driven by tmux):
+# the prompt waits for the space bar and for nothing else, then disappears;
+# while that run holds its sharing port, a second run on the same port ends
+# with code 35 and its message.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/script/wine-env"
+exe=$QUARN_BUILD_DIR/bin/quarn.exe
+
+work=$(mktemp -d)
+socket=quarn-sharing-$$
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- screen:" >&2
+    tmux -L "$socket" capture-pane -p -t prompt 2>/dev/null >&2 || true
+    echo "--- journal:" >&2
+    cat "$work/journal.txt" 2>/dev/null >&2 || true
+    exit 1
+}
+
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_for() {
+    local deadline=$((SECONDS + $2))
+    until eval "$1"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+mkdir -p "$work/first" "$work/second"
+cp "$root"/samples/vpl/* "$work/"
+vpl=$(winepath -w "$work/QM7_Sample.vpl")
+journal=$(winepath -w "$work/journal.txt")
+port=$((20000 + $$ % 20000))
+prompt="Connect tracing software to shared connection now. Press Space bar to continue."
+
+# The tmux server does not pass our environment on: name it in the command.
+tmux -L "$socket" new-session -d -s prompt -x 100 -y 30 \
+    "cd '$work' && env WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all \
+     WINEDLLOVERRIDES='mscoree,mshtml=' PRODUCTAPI_SIM_JOURNAL='$journal' \
+     wine '$exe' -v '$vpl' -sf -ss -sv -pl '$(winepath -w "$work/first")' -cs $port,rw,1; \
+     echo \$? > '$work/exit'; sleep 60"
+
+screen() { tmux -L "$socket" capture-pane -p -t prompt; }
+wait_for 'screen | grep -qF "$prompt"' 60 || fail "no sharing prompt"
+
+# Other keys keep it waiting.
+tmux -L "$socket" send-keys -t prompt Enter
+tmux -L "$socket" send-keys -t prompt x
+tmux -L "$socket" send-keys -t prompt Escape
+sleep 2
+[ ! -f "$work/exit" ] || fail "the run went on without the space bar"
+grep -q '^IVariantPackageLoader.Load' "$work/journal.txt" && fail "a package was loaded before the space bar"
+screen | grep -qF "$prompt" || fail "the prompt vanished before the space bar"
+
+# The port is held now: a second run cannot share it.
+set +e
+second=$(cd "$work" && PRODUCTAPI_SIM_JOURNAL= wine "$exe" -v "$vpl" -sf -ss -sv \
+    -pl "$(winepath -w "$work/second")" -cs $port,r,1 </dev/null 2>&1)
+code=$?
+set -e
+[ $code -eq 35 ] || fail "second run on a taken port ended with $code: $second"
+grep -qF "ERROR: Connection sharing failed. Please close all other applications that use" \
+    <<<"$second" || fail "no sharing error message: $second"
+grep -qF "Error in start connection sharing. Please close all other applications that use connection sharing and try again." \
+    "$work/second/quarn_00.log" || fail "no sharing error in the log"
+
+# The space bar continues; the prompt is blanked and the run completes.
+tmux -L "$socket" send-keys -t prompt ' '
+wait_for '[ -f "$work/exit" ]' 60 || fail "the space bar did not continue the run"
+[ "$(cat "$work/exit")" = 0 ] || fail "run ended with $(cat "$work/exit")"
+screen | grep -qF "$prompt" && fail "the prompt was not blanked"
+screen | grep -qF "QM7_Sample (1/1) : done." || fail "no success line"
+log="$work/first/quarn_00.log"
+for line in "Connection opened." "Connection sharing started." "Connection sharing stopped." \
+    "Connection closed."; do
+    grep -qF " : $line" "$log" || fail "log lacks: $line"
+done
+grep -qF "$prompt" "$log" && fail "the prompt went to the log"
+start=$(grep -n '^IConnectionSharing.Start' "$work/journal.txt" | head -1 | cut -d: -f1)
+load=$(grep -n '^IVariantPackageLoader.Load' "$work/journal.txt" | head -1 | cut -d: -f1)
+stop=$(grep -n '^IConnectionSharing.Stop' "$work/journal.txt" | head -1 | cut -d: -f1)
+[ -n "$start" ] && [ -n "$load" ] && [ -n "$stop" ] && [ "$start" -lt "$load" ] &&
+    [ "$load" -lt "$stop" ] || fail "sharing not started before the package and stopped after it"
+echo "sharing prompt: ok"

@@ -1,0 +1,698 @@
+// The simulated Product API as quarn meets it: created by ProgID through the
+// COM runtime, loaded through the registry, driven through its interfaces.
+
+#include "ProductApi.h"
+#include "productapi/ByteArray.h"
+#include "productapi/ComCall.h"
+#include "productapi/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace quarn;
+
+namespace {
+
+std::wstring windowsPath(const std::string& linuxPath) {
+    std::wstring path = L"Z:" + toWide(linuxPath);
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+std::string samplePath(const std::string& name) {
+    return toNarrow(windowsPath(std::string(QUARN_SOURCE_DIR) + "/samples/vpl/" + name));
+}
+
+// pa_root.dll beside the test program.
+std::string rootDllPath() {
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    return toNarrow(folder.substr(0, folder.find_last_of(L'\\') + 1) + L"pa_root.dll");
+}
+
+std::string tempFile(const std::string& name) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return toNarrow(folder) + "quarn_sim_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream file(toWide(path).c_str(), std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+template <class F>
+std::optional<ComError> failureOf(F&& body) {
+    try {
+        body();
+    } catch (const ComError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Records the events it receives, with the thread they arrive on.
+class RecordingSink : public IDispatch {
+  public:
+    struct Event {
+        DISPID dispid;
+        std::vector<std::string> args;
+        DWORD thread;
+    };
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID_IFlasherEvents ||
+            iid == DIID_ISprGeneratorEvents) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                        UINT*) override {
+        Event event{dispid, {}, GetCurrentThreadId()};
+        // Arguments are stored last first.
+        for (UINT i = params->cArgs; i-- > 0;) {
+            const VARIANT& v = params->rgvarg[i];
+            event.args.push_back(v.vt == VT_BSTR ? toNarrow(std::wstring_view(v.bstrVal))
+                                 : v.vt == VT_I4 ? std::to_string(v.lVal)
+                                                 : "?");
+        }
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+        return S_OK;
+    }
+
+    std::vector<Event> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+class SimulatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        journalPath_ = tempFile(std::string(testName()) + ".journal");
+        profilePath_ = tempFile(std::string(testName()) + ".profile");
+        DeleteFileW(toWide(journalPath_).c_str());
+        SetEnvironmentVariableW(L"PRODUCTAPI_SIM_JOURNAL", toWide(journalPath_).c_str());
+        SetEnvironmentVariableW(L"PRODUCTAPI_SIM_PROFILE", nullptr);
+    }
+    void TearDown() override {
+        product_.reset();
+        if (loader_)
+            loader_->Unload();
+        loader_.reset();
+        SetEnvironmentVariableW(L"PRODUCTAPI_SIM_JOURNAL", nullptr);
+        SetEnvironmentVariableW(L"PRODUCTAPI_SIM_PROFILE", nullptr);
+        DeleteFileW(toWide(journalPath_).c_str());
+        DeleteFileW(toWide(profilePath_).c_str());
+        CoUninitialize();
+    }
+    // Ends the loader and the environment of one table case and starts the next.
+    void freshSession() {
+        TearDown();
+        SetUp();
+    }
+    static const char* testName() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    void useProfile(const std::string& text) {
+        std::ofstream(toWide(profilePath_).c_str(), std::ios::binary) << text;
+        SetEnvironmentVariableW(L"PRODUCTAPI_SIM_PROFILE", toWide(profilePath_).c_str());
+    }
+
+    ComPtr<IProductApiLoader> createLoader() {
+        CLSID clsid;
+        EXPECT_EQ(S_OK, CLSIDFromProgID(L"Torvane.Trevik.ProductApiLoader", &clsid));
+        ComPtr<IProductApiLoader> loader;
+        EXPECT_EQ(S_OK,
+                  CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IProductApiLoader,
+                                   reinterpret_cast<void**>(loader.put())));
+        return loader;
+    }
+
+    // Loader by ProgID, root DLL through the registry.
+    ComPtr<IProduct> load() {
+        loader_ = createLoader();
+        ComPtr<IUnknown> root = get(loader_, &IProductApiLoader::Load);
+        product_ = queryInterface<IProduct>(root);
+        return product_;
+    }
+
+    ComPtr<IConnection> openConnection() {
+        auto connection = get(get(product_, &IProduct::get_ConnectionServices),
+                              &IConnectionServices::get_Connection);
+        call(connection, &IConnection::Open, "BUS_NAME:USB");
+        return connection;
+    }
+
+    ComPtr<IVariantPackage> loadPackage(const std::string& vpl) {
+        auto data = getAs<IProductData>(product_, &IProduct::get_DataServices);
+        auto package = get(data, &IProductData::get_VariantPackage);
+        call(queryInterface<IVariantPackageLoader>(package), &IVariantPackageLoader::Load,
+             samplePath(vpl));
+        return package;
+    }
+
+    ComPtr<IProductMode> mode() {
+        return get(get(product_, &IProduct::get_StateServices), &IStateServices::get_Mode);
+    }
+
+    std::vector<std::string> journal() { return lines(readText(journalPath_)); }
+
+    std::string journalPath_;
+    std::string profilePath_;
+    ComPtr<IProductApiLoader> loader_;
+    ComPtr<IProduct> product_;
+};
+
+TEST_F(SimulatorTest, PackagesAnswerQueriesAndNameTheirMainImage) {
+    struct Case {
+        const char* vpl;
+        unsigned char firstByte;
+        const char* swVersion;
+    };
+    for (const Case& c :
+         {Case{"QM7_Sample.vpl", 0xB2, "V 10.2.031"}, Case{"KALO_Sample.vpl", 0xA2, "V 06.40"}}) {
+        SCOPED_TRACE(c.vpl);
+        load();
+        auto contents = get(loadPackage(c.vpl), &IVariantPackage::get_Contents);
+        std::string folder = get(contents, &IPackageContents::get_Folder);
+        EXPECT_EQ(samplePath(""), folder);
+        auto documents = get(contents, &IPackageContents::get_Documents);
+        auto configuration = get(documents, &IPackageDocuments::get_Configuration);
+        std::string mainImage =
+            get(configuration, &IXmlNode::GetText,
+                L"/VariantConfiguration/Variant/FileList/File[FileIndex='1']/Name");
+        std::ifstream image(toWide(folder + mainImage).c_str(), std::ios::binary);
+        EXPECT_EQ(c.firstByte, static_cast<unsigned char>(image.get()));
+
+        auto refurbish = get(configuration, &IXmlNode::SelectNodes,
+                             L"/VariantConfiguration/Variant/FileList/File[UseCases/UseCase="
+                             L"'Refurbish' and FileIndex!='1']");
+        ASSERT_EQ(3, get(refurbish, &IXmlNodeList::get_Count));
+        std::vector<std::string> subTypes;
+        for (LONG i = 0; i < 3; ++i)
+            subTypes.push_back(
+                get(get(refurbish, &IXmlNodeList::Item, i), &IXmlNode::GetText, L"FileSubType"));
+        EXPECT_EQ((std::vector<std::string>{"Ppm", "Content", "MemoryCardContent"}), subTypes);
+        EXPECT_EQ(VARIANT_TRUE,
+                  get(get(refurbish, &IXmlNodeList::Item, 1), &IXmlNode::GetBool, L"Extract"));
+        EXPECT_EQ(VARIANT_FALSE,
+                  get(get(refurbish, &IXmlNodeList::Item, 0), &IXmlNode::GetBool, L"Extract"));
+
+        auto packingList = get(documents, &IPackageDocuments::get_PackingList);
+        EXPECT_EQ(c.swVersion,
+                  get(packingList, &IXmlNode::GetText, L"/VariantPackingList/Variant/SwVersion"));
+        std::string simLock =
+            get(packingList, &IXmlNode::GetText,
+                L"/VariantPackingList/Variant/FileList/File[FileSubType='SimLock']/Name");
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(toWide(folder + simLock).c_str()));
+
+        // A query that selects nothing is a COM failure with a description.
+        for (auto query :
+             {+[](ComPtr<IXmlNode>& n) { get(n, &IXmlNode::GetText, L"/Nothing/Here"); },
+              +[](ComPtr<IXmlNode>& n) { get(n, &IXmlNode::SelectNodes, L"/Nothing"); }}) {
+            auto failure = failureOf([&] { query(packingList); });
+            ASSERT_TRUE(failure);
+            EXPECT_FALSE(failure->description().empty());
+        }
+        freshSession();
+    }
+}
+
+TEST_F(SimulatorTest, MissingPackageFailsToLoad) {
+    load();
+    auto failure = failureOf([&] { loadPackage("Missing.vpl"); });
+    ASSERT_TRUE(failure);
+    EXPECT_NE(std::string::npos, failure->description().find("Missing.vpl"));
+}
+
+TEST_F(SimulatorTest, FailureRulesFailTheRightCalls) {
+    // Operations 1 to 3 are Load, ConnectionServices and Connection; Open is called
+    // three times as operations 4, 5 and 6.
+    struct Case {
+        const char* rule;
+        std::vector<HRESULT> results;
+        const char* description;
+    };
+    const HRESULT denied = static_cast<HRESULT>(0x80070005);
+    const Case cases[] = {
+        {"fail.IConnection.Open = 0x80070005 Port busy", {denied, denied, denied}, "Port busy"},
+        {"fail.IConnection.Open.2 = 0x80070005 Port busy", {S_OK, denied, S_OK}, "Port busy"},
+        {"fail.IConnection.Open.2 = 0x80070005", {S_OK, denied, S_OK}, ""},
+        {"fail.op.5 = 0x80070005 Fifth", {S_OK, denied, S_OK}, "Fifth"},
+        {"fail.from.5 = 0x80070005 Gone", {S_OK, denied, denied}, "Gone"},
+        {"fail.IConnection.Close = 0x80070005 Other", {S_OK, S_OK, S_OK}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        useProfile(std::string("# rule under test\n") + c.rule + "\n");
+        load();
+        auto connection = get(get(product_, &IProduct::get_ConnectionServices),
+                              &IConnectionServices::get_Connection);
+        for (size_t i = 0; i < c.results.size(); ++i) {
+            auto failure = failureOf([&] { call(connection, &IConnection::Open, "BUS_NAME:USB"); });
+            EXPECT_EQ(c.results[i], failure ? failure->code() : S_OK) << "call " << i + 1;
+            if (failure) {
+                EXPECT_EQ(c.description, failure->description());
+            }
+        }
+        freshSession();
+    }
+}
+
+TEST_F(SimulatorTest, LoaderOperationsObeyTheRulesAndBadProfilesFailLoudly) {
+    struct Case {
+        const char* profile;
+        HRESULT code;
+        const char* descriptionPart;
+    };
+    for (const Case& c : {Case{"fail.IProductApiLoader.Load = 0x80004005 No product API\n", E_FAIL,
+                               "No product API"},
+                          Case{"colour = blue\n", E_FAIL, "unknown key: colour"},
+                          Case{"fail.IConnection.Open = nothing\n", E_FAIL, "HRESULT"}}) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        auto loader = createLoader();
+        auto failure = failureOf([&] { get(loader, &IProductApiLoader::Load); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(c.code, failure->code());
+        EXPECT_NE(std::string::npos, failure->description().find(c.descriptionPart))
+            << failure->description();
+    }
+}
+
+TEST_F(SimulatorTest, CountingRunsOnFromTheRootBackToTheLoader) {
+    // Load, ConnectionServices and Connection are operations 1 to 3: Unload is the fourth.
+    useProfile("fail.op.4 = 0x80004005 Fourth\n");
+    load();
+    get(get(product_, &IProduct::get_ConnectionServices), &IConnectionServices::get_Connection);
+    product_.reset();
+    auto failure = failureOf([&] { call(loader_, &IProductApiLoader::Unload); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ("Fourth", failure->description());
+}
+
+TEST_F(SimulatorTest, RootObjectOffersWhatTheProfileSays) {
+    useProfile("offer_release_info = false\nrelease_name = Sim\n");
+    load();
+    ASSERT_TRUE(product_);
+    EXPECT_FALSE(queryInterface<IReleaseInfo>(product_));
+    loader_->Unload();
+
+    useProfile("load_returns_root = false\n");
+    loader_ = createLoader();
+    EXPECT_FALSE(get(loader_, &IProductApiLoader::Load));
+}
+
+TEST_F(SimulatorTest, JournalListsCallsInOrderWithFailures) {
+    useProfile("fail.IProductMode.SetMode = 0x80004005 Mode refused\n");
+    load();
+    auto connection = openConnection();
+    auto productMode = mode();
+    EXPECT_EQ(1, get(productMode, &IProductMode::get_CurrentMode));
+    EXPECT_TRUE(failureOf([&] { call(productMode, &IProductMode::SetMode, 5L); }));
+    auto flasher = get(get(product_, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    call(flasher, &IFlasher::SetOption, 2L, 0L);
+    call(flasher, &IFlasher::SetSmartCardPin, "1234");
+    loader_->Unload();
+    EXPECT_EQ((std::vector<std::string>{
+                  "IProductApiLoader.Load()",
+                  "IProduct.ConnectionServices()",
+                  "IConnectionServices.Connection()",
+                  "IConnection.Open(\"BUS_NAME:USB\")",
+                  "IProduct.StateServices()",
+                  "IStateServices.Mode()",
+                  "IProductMode.CurrentMode()",
+                  "IProductMode.SetMode(5) -> 0x80004005",
+                  "IProduct.FlashServices()",
+                  "IFlashServices.Flasher()",
+                  "IFlasher.SetOption(2, 0)",
+                  "IFlasher.SetSmartCardPin(<4 characters>)",
+                  "IProductApiLoader.Unload()",
+              }),
+              journal());
+}
+
+TEST_F(SimulatorTest, PhoneCallsNeedAnOpenConnectionAndAnOnlinePhone) {
+    load();
+    auto productMode = mode();
+    auto failure = failureOf([&] { get(productMode, &IProductMode::get_CurrentMode); });
+    ASSERT_TRUE(failure);
+    EXPECT_NE(std::string::npos, failure->description().find("not open"));
+
+    openConnection();
+    auto control =
+        get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_ModeControl);
+    call(control, &IModeControl::Restart);
+    EXPECT_EQ(-1, get(productMode, &IProductMode::QueryMode));
+    EXPECT_TRUE(failureOf([&] { call(productMode, &IProductMode::SetMode, 5L); }));
+    EXPECT_EQ(1, get(productMode, &IProductMode::WaitForOnline, 1000L));
+    call(productMode, &IProductMode::SetMode, 5L);
+    EXPECT_EQ(5, get(productMode, &IProductMode::get_CurrentMode));
+}
+
+TEST_F(SimulatorTest, FlashAndSettingsFireEventsWhileTheCallBlocks) {
+    useProfile("setting.Bookmarks = 3 0x80004005 Write error\n");
+    load();
+    openConnection();
+    loadPackage("QM7_Sample.vpl");
+    auto flasher = get(get(product_, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    auto files = get(flasher, &IFlasher::get_Files);
+    EXPECT_EQ(4, get(queryInterface<IFlashFiles>(files), &IFlashFiles::get_Count));
+
+    RecordingSink sink;
+    DWORD cookie = kNotConnected;
+    ASSERT_EQ(S_OK, adviseEvents(flasher.get(), DIID_IFlasherEvents, &sink, cookie));
+    call(flasher, &IFlasher::Flash, queryInterface<IFlashFiles>(files));
+    auto items = get(flasher, &IFlasher::get_Settings);
+    call(flasher, &IFlasher::WriteSettings, items);
+    ASSERT_EQ(S_OK, unadviseEvents(flasher.get(), DIID_IFlasherEvents, cookie));
+
+    std::vector<std::string> seen;
+    for (const auto& e : sink.events()) {
+        EXPECT_NE(GetCurrentThreadId(), e.thread);
+        seen.push_back(std::to_string(e.dispid) + ":" + e.args[0] + "|" + e.args[1]);
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "1:Flashing|0", "1:Flashing|25", "1:Flashing|50", "1:Flashing|75",
+                  "1:Flashing|100", "2:Starting to backup/restore data item: Profiles, 1 of 3|1",
+                  "2:Starting to backup/restore data item: Bookmarks, 2 of 3|2",
+                  "2:Starting to backup/restore data item: ProductCustomization, 3 of 3|3"}),
+              seen);
+
+    ASSERT_EQ(3, get(items, &IDataItems::get_Count));
+    auto status = get(get(items, &IDataItems::Item, 2L), &IDataItem::get_Status);
+    EXPECT_EQ(3, get(status, &IDataItemStatus::get_Result));
+    EXPECT_EQ(static_cast<LONG>(0x80004005), get(status, &IDataItemStatus::get_ErrorCode));
+    EXPECT_EQ("Write error", get(status, &IDataItemStatus::get_Message));
+    EXPECT_EQ(2, get(get(get(items, &IDataItems::Item, 1L), &IDataItem::get_Status),
+                     &IDataItemStatus::get_Result));
+    EXPECT_TRUE(failureOf([&] { get(items, &IDataItems::Item, 0L); }));
+}
+
+TEST_F(SimulatorTest, FlashFailsForAFileThatDoesNotExist) {
+    load();
+    openConnection();
+    loadPackage("QM7_Sample.vpl");
+    auto flasher = get(get(product_, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    auto files = get(flasher, &IFlasher::get_Files);
+    auto list = queryInterface<IFlashFileList>(files);
+    call(list, &IFlashFileList::Clear);
+    call(list, &IFlashFileList::AddFile, samplePath("QM7_ppm.bin"), VARIANT_FALSE, "", 2L, 2L);
+    call(flasher, &IFlasher::Flash, queryInterface<IFlashFiles>(files));
+    call(list, &IFlashFileList::AddFile, samplePath("nowhere.bin"), VARIANT_FALSE, "", 2L, 2L);
+    auto failure =
+        failureOf([&] { call(flasher, &IFlasher::Flash, queryInterface<IFlashFiles>(files)); });
+    ASSERT_TRUE(failure);
+    EXPECT_NE(std::string::npos, failure->description().find("nowhere.bin"));
+}
+
+std::vector<unsigned char> kaloPlusMessage(unsigned char sequence,
+                                           std::vector<unsigned char> data) {
+    std::vector<unsigned char> m = {0x00, 0x00, 0x10, 0x53, 0, 0, 0x00, 0x01, sequence, 0x1C};
+    for (unsigned char b : data)
+        m.push_back(b);
+    m[4] = static_cast<unsigned char>((m.size() - 8) >> 8);
+    m[5] = static_cast<unsigned char>(m.size() - 8);
+    return m;
+}
+
+std::vector<unsigned char> kaloChunk(unsigned char sequence, bool last, size_t count,
+                                     unsigned char key) {
+    std::vector<unsigned char> m = {0x00,
+                                    0x00,
+                                    0x10,
+                                    0x53,
+                                    0,
+                                    0,
+                                    0x00,
+                                    0x01,
+                                    sequence,
+                                    0x0E,
+                                    static_cast<unsigned char>(last ? 0x0F : 0x10),
+                                    0xFF};
+    m.resize(36, key);
+    m.push_back(static_cast<unsigned char>(count >> 8));
+    m.push_back(static_cast<unsigned char>(count));
+    m.resize(38 + count, 0x5A);
+    m[4] = static_cast<unsigned char>((m.size() - 8) >> 8);
+    m[5] = static_cast<unsigned char>(m.size() - 8);
+    return m;
+}
+
+TEST_F(SimulatorTest, MessageChannelChecksEveryMessageInLocalMode) {
+    useProfile("reply_status = 7\n");
+    load();
+    openConnection();
+    auto channel = get(
+        get(get(product_, &IProduct::get_ConnectionServices), &IConnectionServices::get_Messaging),
+        &IMessaging::get_Channel);
+    auto send = [&](const std::vector<unsigned char>& bytes) {
+        auto message = get(channel, &IMessageChannel::Request);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            call(message, &IMessage::SetByte, static_cast<LONG>(i), static_cast<BYTE>(bytes[i]));
+        call(channel, &IMessageChannel::Send, message);
+        return get(get(channel, &IMessageChannel::Response), &IMessage::GetByte, 10L);
+    };
+    // Not in Local mode: no answer at all.
+    EXPECT_TRUE(failureOf([&] { send(kaloPlusMessage(1, {1, 2, 3})); }));
+    call(mode(), &IProductMode::SetMode, 5L);
+
+    auto badHeader = kaloPlusMessage(1, {1, 2});
+    badHeader[3] = 0x54;
+    auto badLength = kaloPlusMessage(1, {1, 2});
+    badLength[5] += 1;
+    auto keysTooEarly = kaloChunk(1, false, 90, 0x11);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> message;
+        int status;
+    };
+    const Case cases[] = {
+        {"KALO+ message", kaloPlusMessage(1, {1, 2, 3}), 7},
+        {"bad header", badHeader, 2},
+        {"bad length", badLength, 2},
+        {"KALO chunks 1 and 2", kaloChunk(1, false, 90, 0), 7},
+        {"", kaloChunk(2, true, 5, 0x33), 7},
+        {"sequence gap", kaloChunk(4, true, 5, 0x33), 2},
+        {"keys before the last chunk", keysTooEarly, 2},
+        {"short non-last chunk", kaloChunk(1, false, 40, 0), 2},
+        {"chunk over 90 bytes", kaloChunk(1, true, 91, 0), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.status, send(c.message));
+    }
+    std::vector<std::string> sent;
+    for (const std::string& line : journal())
+        if (line.rfind("IMessageChannel.Send(", 0) == 0)
+            sent.push_back(line);
+    ASSERT_EQ(std::size(cases) + 1, sent.size());
+    EXPECT_EQ("IMessageChannel.Send(00 00 10 53 00 05 00 01 01 1C 01 02 03) -> 0x80004005",
+              sent[0]);
+    EXPECT_EQ("IMessageChannel.Send(00 00 10 53 00 05 00 01 01 1C 01 02 03)", sent[1]);
+}
+
+TEST_F(SimulatorTest, CertificateAndSimLockFollowTheIdentity) {
+    useProfile("first_scheme = false\n");
+    load();
+    openConnection();
+    loadPackage("QM7_Sample.vpl");
+    auto security = get(getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices),
+                        &IProductSecurity::get_Security);
+    std::vector<std::int8_t> parameters(112, 0);
+    parameters[0] = 1;
+    parameters[4] = 2;
+    Variant good = makeSignedByteArray(parameters);
+    std::string simLock = samplePath("QM7_simlock.bin");
+
+    auto refused =
+        failureOf([&] { call(security, &ISecurity::WriteSimLock, simLock, good.get()); });
+    ASSERT_TRUE(refused);
+    EXPECT_NE(std::string::npos, refused->description().find("not R&D certified"));
+
+    auto certificates =
+        get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Certificates);
+    std::vector<std::uint8_t> certificate = {'a', 'b', 'c'};
+    Variant data = makeByteArray(certificate);
+    // Only the second scheme: target 0.
+    EXPECT_TRUE(
+        failureOf([&] { call(certificates, &ICertificates::Write, "R&D", data.get(), 2L); }));
+    call(certificates, &ICertificates::Write, "R&D", data.get(), 0L);
+    EXPECT_EQ(1, get(security, &ISecurity::get_RdCertificationStatus));
+
+    parameters[4] = 3;
+    Variant wrongHead = makeSignedByteArray(parameters);
+    Variant wrongSize = makeSignedByteArray(std::vector<std::int8_t>{1, 0, 0, 0, 2, 0, 0, 0});
+    for (const Variant* bad : {&wrongHead, &wrongSize, &data}) {
+        auto failure =
+            failureOf([&] { call(security, &ISecurity::WriteSimLock, simLock, bad->get()); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(E_INVALIDARG, failure->code());
+    }
+    EXPECT_TRUE(failureOf(
+        [&] { call(security, &ISecurity::WriteSimLock, samplePath("absent.bin"), good.get()); }));
+    call(security, &ISecurity::WriteSimLock, simLock, good.get());
+    call(certificates, &ICertificates::Erase, "R&D", 0L);
+    EXPECT_EQ(0, get(security, &ISecurity::get_RdCertificationStatus));
+
+    auto written = journal();
+    EXPECT_NE(written.end(),
+              std::find(written.begin(), written.end(),
+                        "ICertificates.Write(\"R&D\", 3 bytes fnv1a32 0x1A47E90B, 0)"));
+}
+
+TEST_F(SimulatorTest, SprFileHoldsTheCertificationStatusStream) {
+    useProfile("spr_rd_status = False\nverification.SimLockVerifier = 4 0x80004005 No SIM lock\n");
+    load();
+    openConnection();
+    auto generator = getAs<ISprGenerator>(
+        getAs<IVerificationServices>(product_, &IProduct::get_VerificationServices),
+        &IVerificationServices::get_Generator);
+    RecordingSink sink;
+    DWORD cookie = kNotConnected;
+    ASSERT_EQ(S_OK, adviseEvents(generator.get(), DIID_ISprGeneratorEvents, &sink, cookie));
+    auto items =
+        get(generator, &ISprGenerator::CreateDataItems, 1L, 0L, "SimpleProductVerification");
+    std::string path = tempFile("test.spr");
+    call(generator, &ISprGenerator::Generate, path, items, 0L);
+    unadviseEvents(generator.get(), DIID_ISprGeneratorEvents, cookie);
+    EXPECT_GE(sink.events().size(), 2u);
+    for (const auto& e : sink.events())
+        EXPECT_EQ(9, e.dispid);
+
+    bool foundRd = false;
+    for (LONG i = 1; i <= get(items, &IDataItems::get_Count); ++i) {
+        auto item = get(items, &IDataItems::Item, i);
+        std::string name = get(item, &IDataItem::get_Name);
+        LONG result = get(get(item, &IDataItem::get_Status), &IDataItemStatus::get_Result);
+        EXPECT_EQ(name == "SimLockVerifier" ? 4 : 2, result) << name;
+        if (name == "RdCertificationVerifier") {
+            foundRd = true;
+            EXPECT_EQ("2", get(item, &IDataItem::get_Version));
+        }
+    }
+    EXPECT_TRUE(foundRd);
+
+    auto access = get(getAs<IProductData>(product_, &IProduct::get_DataServices),
+                      &IProductData::get_StorageAccess);
+    auto storage = queryInterface<IStorage>(get(access, &IStorageAccess::OpenStorage, path, 2L));
+    ASSERT_TRUE(storage);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(S_OK, storage->OpenStream(L"RdCertificationVerifier_v2.xml", nullptr,
+                                        STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stream.put()));
+    char buffer[512] = {};
+    ULONG read = 0;
+    stream->Read(buffer, sizeof buffer - 1, &read);
+    EXPECT_EQ(
+        "<?xml version=\"1.0\"?><SettingsData><RdCertificationVerifier><RdCertificationStatus>"
+        "False</RdCertificationStatus></RdCertificationVerifier></SettingsData>",
+        std::string(buffer, read));
+    stream.reset();
+    storage.reset();
+    DeleteFileW(toWide(path).c_str());
+}
+
+TEST_F(SimulatorTest, SharingStreamsTheTraceAndRefusesATakenPort) {
+    load();
+    auto connection = openConnection();
+    auto sharing = get(connection, &IConnection::get_Sharing);
+    const LONG port = 47000 + static_cast<LONG>(GetCurrentProcessId() % 1000);
+    call(sharing, &IConnectionSharing::Start, port, 0L, 1L);
+
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    // The server takes the client within its accept cycle; keep calling until a line arrives.
+    std::string received;
+    for (int attempt = 0;
+         attempt < 100 && received.find("IConnection.IsOpen()") == std::string::npos; ++attempt) {
+        get(connection, &IConnection::IsOpen);
+        Sleep(20);
+        u_long pending = 0;
+        ioctlsocket(client, FIONREAD, &pending);
+        if (pending) {
+            std::string chunk(pending, '\0');
+            received.append(chunk.data(), static_cast<size_t>(recv(client, chunk.data(),
+                                                                   static_cast<int>(pending), 0)));
+        }
+    }
+    EXPECT_NE(std::string::npos, received.find("IConnection.IsOpen()\n"));
+
+    // A second phone session cannot share on the same port.
+    auto otherLoader = createLoader();
+    auto otherProduct =
+        queryInterface<IProduct>(get(otherLoader, &IProductApiLoader::LoadFrom, rootDllPath()));
+    ASSERT_TRUE(otherProduct);
+    auto otherConnection = get(get(otherProduct, &IProduct::get_ConnectionServices),
+                               &IConnectionServices::get_Connection);
+    call(otherConnection, &IConnection::Open, "BUS_NAME:USB");
+    auto taken = failureOf([&] {
+        call(get(otherConnection, &IConnection::get_Sharing), &IConnectionSharing::Start, port, 1L,
+             1L);
+    });
+    ASSERT_TRUE(taken);
+    EXPECT_NE(std::string::npos, taken->description().find("in use"));
+
+    call(sharing, &IConnectionSharing::Stop);
+    closesocket(client);
+    WSACleanup();
+}
+
+TEST_F(SimulatorTest, UnloadKeepsTheRootDllWhileItsObjectsLive) {
+    load();
+    auto connection = openConnection();
+    product_.reset();
+    call(loader_, &IProductApiLoader::Unload);
+    // The DLL must still be there for the object we hold.
+    EXPECT_EQ(VARIANT_TRUE, get(connection, &IConnection::IsOpen));
+    connection.reset();
+    ComPtr<IUnknown> root = get(loader_, &IProductApiLoader::Load);
+    EXPECT_TRUE(queryInterface<IProduct>(root));
+}
+
+} // namespace
