@@ -11,12 +11,24 @@
 
 namespace sim {
 
-inline std::string argText(const wchar_t* text) { return "\"" + utf8(text) + "\""; }
-inline std::string argText(long value) { return std::to_string(value); }
-inline std::string argText(int value) { return std::to_string(value); }
-inline std::string argText(unsigned char value) { return std::to_string(value); }
-inline std::string argText(const std::string& verbatim) { return verbatim; }
-inline std::string flagText(VARIANT_BOOL value) { return value ? "true" : "false"; }
+inline std::string argText(const wchar_t* text) {
+    return "\"" + utf8(text) + "\"";
+}
+inline std::string argText(long value) {
+    return std::to_string(value);
+}
+inline std::string argText(int value) {
+    return std::to_string(value);
+}
+inline std::string argText(unsigned char value) {
+    return std::to_string(value);
+}
+inline std::string argText(const std::string& verbatim) {
+    return verbatim;
+}
+inline std::string flagText(VARIANT_BOOL value) {
+    return value ? "true" : "false";
+}
 
 template <class... A>
 std::string args(const A&... values) {

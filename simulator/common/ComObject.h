@@ -19,7 +19,7 @@ std::atomic<long>& moduleReferences();
 // identifiers overrides queryOther().
 template <class... Interfaces>
 class ComObject : public Interfaces..., public ISupportErrorInfo {
-public:
+  public:
     ComObject() { ++moduleReferences(); }
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
@@ -51,12 +51,12 @@ public:
         return ((iid == __uuidof(Interfaces)) || ...) ? S_OK : S_FALSE;
     }
 
-protected:
+  protected:
     virtual bool offers(REFIID) const { return true; }
     // Must AddRef what it hands out.
     virtual HRESULT queryOther(REFIID, void**) { return E_NOINTERFACE; }
 
-private:
+  private:
     std::atomic<ULONG> references_{1};
 };
 

@@ -26,7 +26,7 @@ struct SimError {
 // operations), applies the profile's failure rules, runs its body, appends the
 // journal line and records the error information of a failure for the calling thread.
 class OperationGate {
-public:
+  public:
     // `firstNumber` is the number the next operation gets (the loader hands its count on).
     OperationGate(Profile profile, long firstNumber = 1);
 
@@ -55,7 +55,7 @@ public:
         return leave(iid, name, args, failure);
     }
 
-private:
+  private:
     std::optional<Failure> enter(const std::string& name);
     HRESULT leave(REFIID iid, const std::string& name, const std::string& args,
                   const std::optional<Failure>& failure);

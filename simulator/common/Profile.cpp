@@ -15,10 +15,21 @@ namespace {
 
 // Plain keys; "info.", "setting.", "verification." and "fail." keys are handled apart.
 const std::set<std::string> kKnownKeys = {
-    "imei",          "product_type",       "product_id",          "first_scheme",
-    "second_scheme", "mode",               "online",              "certified",
-    "release_name",  "release_version",    "offer_release_info",  "offer_product",
-    "load_returns_root", "reply_status",   "spr_rd_status",
+    "imei",
+    "product_type",
+    "product_id",
+    "first_scheme",
+    "second_scheme",
+    "mode",
+    "online",
+    "certified",
+    "release_name",
+    "release_version",
+    "offer_release_info",
+    "offer_product",
+    "load_returns_root",
+    "reply_status",
+    "spr_rd_status",
 };
 
 const std::vector<std::string> kPrefixes = {"info.", "setting.", "verification."};
@@ -28,7 +39,8 @@ bool startsWith(const std::string& s, const std::string& prefix) {
 }
 
 bool allDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace
@@ -119,9 +131,9 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
         return;
     }
     static const std::set<std::string> numeric = {"mode", "certified", "reply_status"};
-    static const std::set<std::string> flags = {"first_scheme", "second_scheme", "online",
-                                                "offer_release_info", "offer_product",
-                                                "load_returns_root"};
+    static const std::set<std::string> flags = {"first_scheme",  "second_scheme",
+                                                "online",        "offer_release_info",
+                                                "offer_product", "load_returns_root"};
     if (numeric.count(key) && !parseNumber(value)) {
         error_ = where + key + " needs a number: " + value;
         return;

@@ -27,7 +27,7 @@ struct OperationRule {
 // The simulated phone's profile: `key = value` lines, `#` comment lines.
 // Keys and their meaning are listed in simulator/README.md.
 class Profile {
-public:
+  public:
     // The healthy default phone.
     Profile() = default;
     static Profile parse(const std::string& text);
@@ -48,7 +48,7 @@ public:
     const std::map<long, Failure>& nthRules() const { return nthRules_; }
     const std::optional<std::pair<long, Failure>>& fromRule() const { return fromRule_; }
 
-private:
+  private:
     void addLine(const std::string& key, const std::string& value, int lineNumber);
 
     std::map<std::string, std::string> values_;

@@ -25,7 +25,8 @@ std::string utf8(std::wstring_view w) {
 }
 
 std::string utf8(const wchar_t* bstr) {
-    return bstr ? utf8(std::wstring_view(bstr, SysStringLen(const_cast<BSTR>(bstr)))) : std::string();
+    return bstr ? utf8(std::wstring_view(bstr, SysStringLen(const_cast<BSTR>(bstr))))
+                : std::string();
 }
 
 std::wstring wide(std::string_view s) {
@@ -49,7 +50,8 @@ std::wstring environment(const wchar_t* name) {
 
 std::string hexCode(long code) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%lX", static_cast<unsigned long>(static_cast<uint32_t>(code)));
+    std::snprintf(buffer, sizeof buffer, "0x%lX",
+                  static_cast<unsigned long>(static_cast<uint32_t>(code)));
     return buffer;
 }
 

@@ -7,7 +7,7 @@ namespace sim {
 namespace {
 
 using CreateRootFunction = HRESULT(WINAPI*)(LONG, IUnknown**);
-using CountFunction = LONG(WINAPI*)();
+using CountFunction = LONG(WINAPI*)(IUnknown*);
 using CanUnloadFunction = HRESULT(WINAPI*)();
 
 const wchar_t kInstallKey[] = L"Software\\Torvane\\Trevik\\Product API A";
@@ -48,13 +48,18 @@ std::wstring installationFolder() {
 
 Loader::Loader() : gate_(Profile::fromEnvironment()) {}
 
-Loader::~Loader() { releaseRoot(); }
+Loader::~Loader() {
+    releaseRoot();
+}
 
 void Loader::takeOverCount() {
-    if (!module_)
+    if (!module_ || !root_)
         return;
-    if (auto count = exported<CountFunction>(module_, "OperationCount"))
-        gate_.continueAfter(count());
+    if (auto count = exported<CountFunction>(module_, "OperationCount")) {
+        long counted = count(root_.get());
+        if (counted > gate_.count())
+            gate_.continueAfter(counted);
+    }
 }
 
 STDMETHODIMP Loader::Load(IUnknown** root) {
@@ -113,10 +118,10 @@ void Loader::loadRoot(const std::wstring& path, IUnknown** root) {
 }
 
 void Loader::releaseRoot() {
+    takeOverCount();
     root_.reset();
     if (!module_)
         return;
-    takeOverCount();
     // Objects of the root DLL may still be held by the client: then it stays loaded.
     auto canUnload = exported<CanUnloadFunction>(module_, "DllCanUnloadNow");
     if (canUnload && canUnload() == S_OK) {

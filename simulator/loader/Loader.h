@@ -15,7 +15,7 @@ namespace sim {
 // a given path) and hands out its root object. The root DLL stays loaded while
 // any of its objects lives; Unload frees it only when it says it can go.
 class Loader : public ComObject<IProductApiLoader> {
-public:
+  public:
     Loader();
     ~Loader() override;
 
@@ -23,7 +23,7 @@ public:
     STDMETHODIMP LoadFrom(BSTR rootDllPath, IUnknown** root) override;
     STDMETHODIMP Unload() override;
 
-private:
+  private:
     void loadRoot(const std::wstring& path, IUnknown** root);
     void releaseRoot();
     // Hands the operation count over from the root DLL, which counted meanwhile.

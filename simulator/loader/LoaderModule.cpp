@@ -16,7 +16,7 @@ const wchar_t kProgId[] = L"Torvane.Trevik.ProductApiLoader";
 const wchar_t kDescription[] = L"Product API loader";
 
 class LoaderFactory : public IClassFactory {
-public:
+  public:
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;

@@ -17,7 +17,7 @@ class SharingServer;
 // (counting, failure rules, journal) and the phone's state. Every object of the
 // root DLL shares it.
 class Session {
-public:
+  public:
     explicit Session(long firstNumber);
     ~Session();
 
@@ -36,7 +36,7 @@ public:
     // Message channel: the last sequence number seen in a SIM lock write, the last reply.
     int lastSequence = 0;
     std::vector<std::uint8_t> lastReply;
-    std::unique_ptr<SharingServer> sharing;
+    std::shared_ptr<SharingServer> sharing;
 
     // Raise SimError unless the connection is open (and the phone online).
     void requireConnection();
@@ -44,13 +44,10 @@ public:
     // The loaded package; raises SimError when none is loaded.
     std::shared_ptr<Package> loadedPackage();
 
-private:
+  private:
     OperationGate gate_;
 };
 
 using SessionPtr = std::shared_ptr<Session>;
-
-// The session of the root object created last (its count goes back to the loader).
-long latestOperationCount();
 
 } // namespace sim

@@ -11,28 +11,31 @@ namespace sim {
 // A simulated object: every operation goes through the session's gate.
 template <class... Interfaces>
 class SimObject : public ComObject<Interfaces...> {
-public:
+  public:
     explicit SimObject(SessionPtr session) : session_(std::move(session)) {}
 
-protected:
+  protected:
     template <class I, class Body>
     HRESULT op(const char* name, const std::string& arguments, Body&& body) {
         return session_->gate().run(__uuidof(I), name, arguments, std::forward<Body>(body));
     }
+    // An operation with one result: cleared first, so a failure leaves it empty.
+    template <class I, class T, class Body>
+    HRESULT opOut(const char* name, const std::string& arguments, T* out, Body&& body) {
+        if (out)
+            *out = T{};
+        return op<I>(name, arguments, [&] {
+            if (!out)
+                fail("Null result pointer", E_POINTER);
+            body();
+        });
+    }
     Session& session() { return *session_; }
     const SessionPtr& sessionPtr() { return session_; }
 
-private:
+  private:
     SessionPtr session_;
 };
-
-// Clears an out parameter before the call, so a failure leaves it empty; raises for null.
-template <class T>
-void clearOut(T* out) {
-    if (!out)
-        fail("Null result pointer", E_POINTER);
-    *out = T{};
-}
 
 // Hands a new object out through `out` (the caller's reference).
 template <class I, class T>

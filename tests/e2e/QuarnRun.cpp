@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -120,11 +121,26 @@ RunResult runQuarn(const RunSetup& setup) {
                       nullptr);
         CloseHandle(inWrite);
     });
+    // Read until quarn has ended and its output is drained. Waiting for the end
+    // of the pipe instead would hang: helper processes that Wine starts on
+    // quarn's behalf may inherit the pipe and outlive quarn.
     RunResult result;
     char buffer[4096];
-    DWORD got;
-    while (ReadFile(outRead, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        result.output.append(buffer, got);
+    for (bool ended = false;;) {
+        DWORD available = 0, got = 0;
+        if (!PeekNamedPipe(outRead, nullptr, 0, nullptr, &available, nullptr))
+            break;
+        if (available) {
+            if (!ReadFile(outRead, buffer, std::min<DWORD>(available, sizeof buffer), &got,
+                          nullptr))
+                break;
+            result.output.append(buffer, got);
+            continue;
+        }
+        if (ended)
+            break;
+        ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+    }
     feeder.join();
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &result.exitCode);

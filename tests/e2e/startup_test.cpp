@@ -178,6 +178,8 @@ TEST_F(Startup, ProductApiPathFromTheRegistryOrTheCommandLine) {
     EXPECT_TRUE(contains(result.output,
                          "\r\nERROR: Unable to get path to Trevik Product API from registry.\r\n"));
     instPath.set("");
+    for (const char* name : {"quarn_00.log", "quarn_01.log", "quarn_02.log"})
+        DeleteFileA(dir.file(name).c_str());
     result = run();
     EXPECT_EQ(result.exitCode, 12u);
     EXPECT_FALSE(fileExists(dir.file("quarn_00.log")));
