@@ -8,12 +8,12 @@ namespace quarn {
 // A failure found by quarn's own checks. The value is the process exit code
 // when the failure ends the run; its message (if any) is printed then.
 class ErrorCode : public std::exception {
-public:
+  public:
     explicit ErrorCode(int value) : value_(value) {}
     int value() const noexcept { return value_; }
     const char* what() const noexcept override { return "quarn error code"; }
 
-private:
+  private:
     int value_;
 };
 

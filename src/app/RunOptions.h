@@ -11,36 +11,36 @@ namespace quarn {
 // and vplSwVersion change (once per variant). Texts are in the ANSI code page;
 // directories end in "\".
 struct RunOptions {
-    bool abortOnFirstFailure = false;       // -a
-    bool skipFlashing = false;              // -sf
-    bool skipSettings = false;              // -ss
-    bool skipSprGeneration = false;         // -sv
-    bool skipMcuImage = false;              // -smcu
-    bool powerDownBetweenVariants = false;  // -pwrd
-    bool writeSimLock = false;              // -siml
-    bool shareConnection = false;           // -cs, cleared when its argument is malformed
-    bool noRdCertificate = true;            // true exactly when -prdc gives no path
-    bool skipProductCheck = false;          // -spc
-    std::int32_t flashRetryCount = 1;       // -r, at least 1
-    std::uint8_t firstImageByte = 0;        // per variant: 0xB2 QM7, 0xA2 KALO
-    std::string connectionString;           // -c, normalised
-    std::string smartCardPin;               // -pin, verbatim
-    std::int32_t onlineTimeoutMs = 0;       // -onto
-    std::int32_t powerDownTimeMs = 0;       // -pwrt
-    std::string productApiPath;             // -pa
-    std::string logDirectory;               // -pl
-    std::string sprDirectory;               // -po
-    std::string simLockFilePath;            // -psiml
-    std::string rdCertificatePath;          // -prdc
-    std::string adlLoaderDirectory;         // -padl
-    std::string currentDirectory;           // working directory at start
+    bool abortOnFirstFailure = false;      // -a
+    bool skipFlashing = false;             // -sf
+    bool skipSettings = false;             // -ss
+    bool skipSprGeneration = false;        // -sv
+    bool skipMcuImage = false;             // -smcu
+    bool powerDownBetweenVariants = false; // -pwrd
+    bool writeSimLock = false;             // -siml
+    bool shareConnection = false;          // -cs, cleared when its argument is malformed
+    bool noRdCertificate = true;           // true exactly when -prdc gives no path
+    bool skipProductCheck = false;         // -spc
+    std::int32_t flashRetryCount = 1;      // -r, at least 1
+    std::uint8_t firstImageByte = 0;       // per variant: 0xB2 QM7, 0xA2 KALO
+    std::string connectionString;          // -c, normalised
+    std::string smartCardPin;              // -pin, verbatim
+    std::int32_t onlineTimeoutMs = 0;      // -onto
+    std::int32_t powerDownTimeMs = 0;      // -pwrt
+    std::string productApiPath;            // -pa
+    std::string logDirectory;              // -pl
+    std::string sprDirectory;              // -po
+    std::string simLockFilePath;           // -psiml
+    std::string rdCertificatePath;         // -prdc
+    std::string adlLoaderDirectory;        // -padl
+    std::string currentDirectory;          // working directory at start
     std::vector<std::string> variantPackages;
-    std::int32_t sharingPort = 0;           // -cs fields, valid when shareConnection
-    std::int32_t sharingMode = 0;           // 0 read-only, 1 full control
+    std::int32_t sharingPort = 0; // -cs fields, valid when shareConnection
+    std::int32_t sharingMode = 0; // 0 read-only, 1 full control
     std::int32_t sharingMaxClients = 0;
-    bool swVersionInSprName = false;        // -swvpl
-    std::string vplSwVersion;               // per variant, with -swvpl
-    bool skipMemoryCardContent = false;     // -smmc
+    bool swVersionInSprName = false;    // -swvpl
+    std::string vplSwVersion;           // per variant, with -swvpl
+    bool skipMemoryCardContent = false; // -smmc
 };
 
 inline constexpr std::uint8_t kQm7ImageByte = 0xB2;

@@ -4,7 +4,8 @@ namespace quarn {
 
 std::vector<std::string> bannerLines() {
     return {
-        std::string("\nTrevik Product Verification File Generator for ZT2.0 [version ") + kVersion + "]",
+        std::string("\nTrevik Product Verification File Generator for ZT2.0 [version ") + kVersion +
+            "]",
         "-------------------------------------------------------------------\n",
     };
 }

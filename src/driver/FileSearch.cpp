@@ -8,16 +8,17 @@ namespace quarn {
 
 namespace {
 
-unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+unsigned char asciiLower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
 
 } // namespace
 
 bool lessIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return asciiLower(static_cast<unsigned char>(x)) <
-                   asciiLower(static_cast<unsigned char>(y));
-        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return asciiLower(static_cast<unsigned char>(x)) <
+               asciiLower(static_cast<unsigned char>(y));
+    });
 }
 
 std::vector<FoundFile> fileSearch(const std::string& folder, const std::string& pattern) {

@@ -7,8 +7,8 @@
 namespace quarn {
 
 struct FoundFile {
-    std::string path;              // folder + "\" + name
-    std::uint64_t lastWriteTime;   // a 64-bit file time
+    std::string path;            // folder + "\" + name
+    std::uint64_t lastWriteTime; // a 64-bit file time
 };
 
 // The files (not folders) directly in `folder` whose names match the wildcard

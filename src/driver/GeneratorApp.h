@@ -28,7 +28,7 @@ struct FlashFileEntry {
 // variant packages through the per-variant steps, receives the progress
 // events, and writes the log and the status line.
 class GeneratorApp {
-public:
+  public:
     explicit GeneratorApp(std::string version);
     ~GeneratorApp();
     GeneratorApp(const GeneratorApp&) = delete;
@@ -116,7 +116,7 @@ public:
     DWORD& flasherEventsCookie() { return flasherEventsCookie_; }
     DWORD& sprEventsCookie() { return sprEventsCookie_; }
 
-private:
+  private:
     void writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents);
     void flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
                EventConnection& flasherEvents);

@@ -14,8 +14,8 @@ std::string productApiFolderFromRegistry() {
     char buffer[260] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
-    LONG status = RegQueryValueExA(key, "InstPath", nullptr, &type,
-                                   reinterpret_cast<BYTE*>(buffer), &size);
+    LONG status =
+        RegQueryValueExA(key, "InstPath", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         throw ErrorCode(12);

@@ -7,14 +7,14 @@ namespace quarn {
 // The run's log file. Every line is opened, appended and closed, so it is on
 // disk when writeLine returns and a reader can follow the log during the run.
 class LogFile {
-public:
+  public:
     void setPath(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
     // Appends "<date> / <time> : <text>" and CR LF. A file that cannot be
     // opened loses the line silently.
     void writeLine(const std::string& text) const;
 
-private:
+  private:
     std::string path_;
 };
 

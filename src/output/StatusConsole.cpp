@@ -65,6 +65,8 @@ void StatusConsole::showError(const std::string& prefix, const std::string& mess
     log_.writeLine(prefix + message);
 }
 
-void StatusConsole::endLine() { write("\n"); }
+void StatusConsole::endLine() {
+    write("\n");
+}
 
 } // namespace quarn

@@ -13,7 +13,7 @@ namespace quarn {
 // also logged whole. When standard output is no console the console calls
 // fail quietly and the texts still reach standard output and the log.
 class StatusConsole {
-public:
+  public:
     explicit StatusConsole(const LogFile& log) : log_(log) {}
 
     void setHandle(HANDLE output) { handle_ = output; }
@@ -31,7 +31,7 @@ public:
     // Writes a line end and flushes.
     void endLine();
 
-private:
+  private:
     void blankFromSavedPosition(int blanks);
     void setColour(WORD attribute);
 

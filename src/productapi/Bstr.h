@@ -12,7 +12,7 @@ namespace quarn {
 
 // An owned BSTR. A null BSTR stands for an absent text.
 class Bstr {
-public:
+  public:
     Bstr() = default;
     explicit Bstr(std::wstring_view text);
     static Bstr attach(BSTR b) {
@@ -38,7 +38,7 @@ public:
     bool isNull() const { return b_ == nullptr; }
     std::wstring_view view() const { return {b_ ? b_ : L"", b_ ? SysStringLen(b_) : 0u}; }
 
-private:
+  private:
     BSTR b_ = nullptr;
 };
 

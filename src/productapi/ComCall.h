@@ -65,24 +65,35 @@ struct MethodTraits<HRESULT (C::*)(P...)> {
 };
 
 // Arguments as the caller gives them, kept alive for the call.
-inline Bstr comArg(const wchar_t* text) { return Bstr(text); }
-inline Bstr comArg(const std::wstring& text) { return Bstr(text); }
-inline Bstr comArg(const std::string& text) { return toBstr(text); }
-inline Bstr comArg(const char* text) { return toBstr(text); }
-inline const Bstr& comArg(const Bstr& text) { return text; }
+inline Bstr comArg(const wchar_t* text) {
+    return Bstr(text);
+}
+inline Bstr comArg(const std::wstring& text) {
+    return Bstr(text);
+}
+inline Bstr comArg(const std::string& text) {
+    return toBstr(text);
+}
+inline Bstr comArg(const char* text) {
+    return toBstr(text);
+}
+inline const Bstr& comArg(const Bstr& text) {
+    return text;
+}
 template <class X>
 X* comArg(const ComPtr<X>& object) {
     return object.get();
 }
 template <class T>
-T comArg(T value)
-    requires std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, VARIANT>
-{
+T comArg(T value) requires std::is_arithmetic_v<T> || std::is_pointer_v<T> ||
+    std::is_same_v<T, VARIANT> {
     return value;
 }
 
 // The raw form handed to the method.
-inline BSTR raw(const Bstr& text) { return text.get(); }
+inline BSTR raw(const Bstr& text) {
+    return text.get();
+}
 template <class T>
 T raw(T value) {
     return value;

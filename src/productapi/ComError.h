@@ -12,14 +12,14 @@ namespace quarn {
 // The failure of a COM call: its HRESULT and the error information that the
 // component supplied with it (may be empty). Copies share the error object.
 class ComError : public std::exception {
-public:
+  public:
     explicit ComError(HRESULT code, ComPtr<IErrorInfo> info = {});
     HRESULT code() const noexcept { return code_; }
     // The component's description, in the ANSI code page; empty without one.
     const std::string& description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     HRESULT code_;
     ComPtr<IErrorInfo> info_;
     std::string description_;

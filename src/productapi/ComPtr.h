@@ -11,7 +11,7 @@ namespace quarn {
 // An owned, counted interface reference. Empty when it holds no object.
 template <class I>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes over a reference the caller already owns.
@@ -51,7 +51,7 @@ public:
     }
     I* detach() { return std::exchange(p_, nullptr); }
 
-private:
+  private:
     I* p_ = nullptr;
 };
 

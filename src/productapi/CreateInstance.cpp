@@ -11,7 +11,7 @@ HRESULT createInstance(const std::wstring& className, DWORD contexts, REFIID iid
     *object = nullptr;
     CLSID clsid;
     HRESULT hr = className.starts_with(L"{") ? CLSIDFromString(className.c_str(), &clsid)
-                                               : CLSIDFromProgID(className.c_str(), &clsid);
+                                             : CLSIDFromProgID(className.c_str(), &clsid);
     if (FAILED(hr))
         return hr;
     if (!(contexts & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)))

@@ -20,7 +20,7 @@ HRESULT unadviseEvents(IUnknown* source, REFIID events, DWORD cookie);
 // One event connection, undone when the guard goes (or by disconnect()).
 // The cookie lives where the owner keeps it, so the owner can see it.
 class EventConnection {
-public:
+  public:
     EventConnection(IUnknown* sink, REFIID events, DWORD& cookie)
         : sink_(sink), events_(events), cookie_(cookie) {}
     EventConnection(const EventConnection&) = delete;
@@ -34,7 +34,7 @@ public:
     void disconnect();
     bool connected() const { return cookie_ != kNotConnected; }
 
-private:
+  private:
     IUnknown* sink_;
     IID events_;
     DWORD& cookie_;

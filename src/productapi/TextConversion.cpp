@@ -51,14 +51,18 @@ std::string toNarrow(std::wstring_view wide) {
     if (count <= 0)
         raiseLastError();
     std::string narrow(static_cast<size_t>(count), '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), count, nullptr,
-                            nullptr) != count)
+    if (WideCharToMultiByte(CP_ACP, 0, wide.data(), size, narrow.data(), count, nullptr, nullptr) !=
+        count)
         raiseLastError();
     return narrow;
 }
 
-Bstr toBstr(std::string_view narrow) { return Bstr(toWide(narrow)); }
+Bstr toBstr(std::string_view narrow) {
+    return Bstr(toWide(narrow));
+}
 
-std::string toNarrow(const Bstr& text) { return toNarrow(text.view()); }
+std::string toNarrow(const Bstr& text) {
+    return toNarrow(text.view());
+}
 
 } // namespace quarn

@@ -13,7 +13,7 @@ class GeneratorApp;
 // reference counting. Invoke looks the event up in a static table of
 // (sink, dispatch id, event interface) and calls GeneratorApp's handler.
 class ProgressEventSink final : public IDispatch {
-public:
+  public:
     ProgressEventSink(GeneratorApp& app, int sinkNumber, const IID& events)
         : app_(app), sinkNumber_(sinkNumber), events_(events) {}
     ProgressEventSink(const ProgressEventSink&) = delete;
@@ -32,7 +32,7 @@ public:
 
     const IID& events() const { return events_; }
 
-private:
+  private:
     GeneratorApp& app_;
     int sinkNumber_;
     IID events_;

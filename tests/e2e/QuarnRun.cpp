@@ -86,7 +86,8 @@ RunResult runQuarn(const RunSetup& setup) {
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, inRead, inWrite;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&inRead, &inWrite, &inherit, 0))
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+        !CreatePipe(&inRead, &inWrite, &inherit, 0))
         throw std::runtime_error("CreatePipe failed");
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
@@ -101,11 +102,10 @@ RunResult runQuarn(const RunSetup& setup) {
     std::string environment = environmentBlock(setup.environment);
     std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0,
-                                  environment.data(),
-                                  setup.workingDirectory.empty() ? nullptr
-                                                                 : setup.workingDirectory.c_str(),
-                                  &startup, &process);
+    BOOL started =
+        CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                       setup.workingDirectory.empty() ? nullptr : setup.workingDirectory.c_str(),
+                       &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(inRead);
     if (!started) {
@@ -152,9 +152,9 @@ RunResult runQuarn(const RunSetup& setup) {
 
 TempDir::TempDir() {
     static int counter = 0;
-    fs::path base = fs::temp_directory_path() /
-                    ("quarn-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-                     std::to_string(++counter));
+    fs::path base =
+        fs::temp_directory_path() /
+        ("quarn-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
     fs::remove_all(base);
     fs::create_directories(base);
     path_ = withSlash(base.string());
@@ -177,7 +177,9 @@ void writeFile(const std::string& path, const std::string& content) {
         throw std::runtime_error("cannot write " + path);
 }
 
-bool fileExists(const std::string& path) { return fs::exists(path); }
+bool fileExists(const std::string& path) {
+    return fs::exists(path);
+}
 
 void copyFolder(const std::string& from, const std::string& to) {
     for (const auto& entry : fs::directory_iterator(from))
@@ -186,9 +188,13 @@ void copyFolder(const std::string& from, const std::string& to) {
                           fs::copy_options::overwrite_existing);
 }
 
-std::string samplesFolder() { return unixToWindows(QUARN_SOURCE_DIR "/samples/vpl"); }
+std::string samplesFolder() {
+    return unixToWindows(QUARN_SOURCE_DIR "/samples/vpl");
+}
 
-std::string testDataFolder() { return unixToWindows(QUARN_TEST_DATA); }
+std::string testDataFolder() {
+    return unixToWindows(QUARN_TEST_DATA);
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

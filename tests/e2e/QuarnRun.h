@@ -15,10 +15,10 @@ struct RunResult {
 };
 
 struct RunSetup {
-    std::vector<std::string> arguments;               // after the program path
-    std::string workingDirectory;                     // empty: the current one
-    std::map<std::string, std::string> environment;   // added to (or replacing in) ours
-    std::string input;                                // standard input text
+    std::vector<std::string> arguments;             // after the program path
+    std::string workingDirectory;                   // empty: the current one
+    std::map<std::string, std::string> environment; // added to (or replacing in) ours
+    std::string input;                              // standard input text
 };
 
 // Runs quarn.exe (next to this test program) and waits for it to end.
@@ -26,7 +26,7 @@ RunResult runQuarn(const RunSetup& setup);
 
 // A fresh folder under the temporary folder, removed with its content at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -35,7 +35,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + name; }
 
-private:
+  private:
     std::string path_;
 };
 

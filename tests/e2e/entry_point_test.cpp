@@ -20,9 +20,9 @@ std::string crlf(std::string text) {
     return out;
 }
 
-const std::string kBanner = crlf(
-    "\nTrevik Product Verification File Generator for ZT2.0 [version 1.0.0.8]\n"
-    "-------------------------------------------------------------------\n\n");
+const std::string kBanner =
+    crlf("\nTrevik Product Verification File Generator for ZT2.0 [version 1.0.0.8]\n"
+         "-------------------------------------------------------------------\n\n");
 
 TEST(EntryPoint, WithoutArgumentsShowsBannerAndUsage) {
     RunResult result = runQuarn({});
@@ -48,18 +48,24 @@ TEST(EntryPoint, ValidationErrors) {
         {{"-v", dir.file("none.vpl")}, 6, "ERROR: No VPL files found in given path."},
         {{"-v", dir.path()}, 6, "ERROR: No VPL files found in given path."},
         {{"-v", dir.file("missing\\*.vpl")}, 10, "ERROR: The given VPL path was not found."},
-        {{"-vf", dir.file("nolist.txt")}, 11,
+        {{"-vf", dir.file("nolist.txt")},
+         11,
          "ERROR: The given file containing VPL paths was not found."},
-        {{"-v", dir.file("*.vpl"), "-pa", dir.file("pa_root.dll")}, 7,
+        {{"-v", dir.file("*.vpl"), "-pa", dir.file("pa_root.dll")},
+         7,
          "ERROR: The given Trevik Product API path was not found."},
-        {{"-vf", dir.file("list.txt"), "-pl", dir.file("nologs")}, 8,
+        {{"-vf", dir.file("list.txt"), "-pl", dir.file("nologs")},
+         8,
          "ERROR: The given logfile path was not found."},
-        {{"-v", dir.file("a.vpl"), "-po", dir.file("noout")}, 9,
+        {{"-v", dir.file("a.vpl"), "-po", dir.file("noout")},
+         9,
          "ERROR: The given output path was not found."},
-        {{"-v", dir.file("a.vpl"), "-po", tooLong}, 37,
+        {{"-v", dir.file("a.vpl"), "-po", tooLong},
+         37,
          "ERROR: A given path or the working directory is longer than 260 characters."},
         // -vf is ignored, not even tested, when -v is given.
-        {{"-v", dir.file("none.vpl"), "-vf", dir.file("nolist.txt")}, 6,
+        {{"-v", dir.file("none.vpl"), "-vf", dir.file("nolist.txt")},
+         6,
          "ERROR: No VPL files found in given path."},
     };
     for (const auto& c : cases) {

@@ -24,7 +24,7 @@ std::string binFolder() {
 
 // Changes the registry value "InstPath" for one test and puts it back.
 class InstPathGuard {
-public:
+  public:
     InstPathGuard() {
         char buffer[1024] = {};
         DWORD size = sizeof buffer;
@@ -42,14 +42,14 @@ public:
     }
     void remove() { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kKey, "InstPath"); }
 
-private:
+  private:
     bool had_;
     std::string saved_;
 };
 
 // Takes the loader class out of the registry for one test.
 class LoaderUnregistered {
-public:
+  public:
     LoaderUnregistered() : dll_(LoadLibraryA((binFolder() + "pa_loader.dll").c_str())) {
         callExport("DllUnregisterServer");
     }
@@ -58,7 +58,7 @@ public:
         FreeLibrary(dll_);
     }
 
-private:
+  private:
     void callExport(const char* name) {
         auto function = reinterpret_cast<HRESULT(WINAPI*)()>(
             reinterpret_cast<void*>(GetProcAddress(dll_, name)));
@@ -69,7 +69,7 @@ private:
 };
 
 class Startup : public ::testing::Test {
-protected:
+  protected:
     // A run with every step skipped: only startup, the loop's opening and
     // closing, and unload talk to the Product API.
     RunResult run(std::vector<std::string> extra = {}, const std::string& profile = "") {
@@ -94,19 +94,20 @@ protected:
 TEST_F(Startup, DefaultRunShowsTheSummaryAndWritesTheFirstLogLines) {
     RunResult result = run({"-pin", "7355608"});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
-    std::string expected = "Logging to file " + dir.file("quarn_00.log") +
-                           "\r\n\r\n"
-                           "Connection : BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000\r\n"
-                           "The connection is not shared.\r\n\r\n"
-                           "SIM lock writing skipped.\r\n"
-                           "Flashing step skipped.\r\n"
-                           "Settings step skipped.\r\n"
-                           "SPR file generation step skipped.\r\n"
-                           "\r\n"
-                           "Trevik Product API release information : ";
+    std::string expected =
+        "Logging to file " + dir.file("quarn_00.log") +
+        "\r\n\r\n"
+        "Connection : BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000\r\n"
+        "The connection is not shared.\r\n\r\n"
+        "SIM lock writing skipped.\r\n"
+        "Flashing step skipped.\r\n"
+        "Settings step skipped.\r\n"
+        "SPR file generation step skipped.\r\n"
+        "\r\n"
+        "Trevik Product API release information : ";
     EXPECT_TRUE(contains(result.output, expected)) << result.output;
-    EXPECT_TRUE(contains(result.output, "Path to Trevik Product API : " + binFolder() +
-                                            "pa_root.dll\r\n\r\n"))
+    EXPECT_TRUE(contains(result.output,
+                         "Path to Trevik Product API : " + binFolder() + "pa_root.dll\r\n\r\n"))
         << result.output;
 
     auto lines = log();
@@ -114,8 +115,8 @@ TEST_F(Startup, DefaultRunShowsTheSummaryAndWritesTheFirstLogLines) {
     EXPECT_TRUE(lines[0].starts_with("Trevik Product API release information : "));
     EXPECT_EQ(lines[1], "Path to Trevik Product API : " + binFolder() + "pa_root.dll");
     EXPECT_EQ(lines[2], "Trevik Product Verification File Generator for ZT2.0 - version 1.0.0.8");
-    EXPECT_TRUE(lines[3].ends_with(" -v " + samplesFolder() +
-                                   "QM7_Sample.vpl -sf -ss -sv -pin **** "))
+    EXPECT_TRUE(
+        lines[3].ends_with(" -v " + samplesFolder() + "QM7_Sample.vpl -sf -ss -sv -pin **** "))
         << lines[3];
     // The PIN is nowhere, neither in the log nor on the console.
     EXPECT_FALSE(contains(readFile(dir.file("quarn_00.log")), "7355608"));
@@ -189,7 +190,8 @@ TEST_F(Startup, LoaderThatCannotBeCreated) {
     LoaderUnregistered unregistered;
     RunResult result = run();
     EXPECT_EQ(result.exitCode, 4u);
-    EXPECT_TRUE(contains(result.output, "\r\nERROR: Not able to create Product API loader instance."));
+    EXPECT_TRUE(
+        contains(result.output, "\r\nERROR: Not able to create Product API loader instance."));
 }
 
 TEST_F(Startup, LoadFailures) {

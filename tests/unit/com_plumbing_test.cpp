@@ -16,7 +16,7 @@ namespace {
 // A product label whose calls fail with a chosen code, with or without
 // error information.
 class FailingLabel final : public IProductLabel, public ISupportErrorInfo {
-public:
+  public:
     FailingLabel(HRESULT code, const wchar_t* description)
         : code_(code), description_(description) {}
 
@@ -49,7 +49,7 @@ public:
         return code_;
     }
 
-private:
+  private:
     HRESULT code_;
     const wchar_t* description_;
 };

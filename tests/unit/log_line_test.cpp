@@ -8,8 +8,7 @@ namespace {
 TEST(LogLine, StampsWithZeroPaddedFields) {
     EXPECT_EQ(formatLogLine({2007, 9, 28, 9, 5, 3, 7}, "Connection opened."),
               "2007-09-28 / 09:05:03.007 : Connection opened.");
-    EXPECT_EQ(formatLogLine({2026, 12, 31, 23, 59, 59, 999}, ""),
-              "2026-12-31 / 23:59:59.999 : ");
+    EXPECT_EQ(formatLogLine({2026, 12, 31, 23, 59, 59, 999}, ""), "2026-12-31 / 23:59:59.999 : ");
 }
 
 TEST(LogLine, KeepsLineBreaksOfTheText) {

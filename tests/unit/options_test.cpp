@@ -37,8 +37,14 @@ TEST(Options, NumbersUseTheUsualDecimalConversion) {
     struct Case {
         std::string text;
         std::int32_t value;
-    } cases[] = {{"", 0},        {"x", 0},      {"  42", 42},         {"-3", -3},
-                 {"+7", 7},      {"12ab", 12},  {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+    } cases[] = {{"", 0},
+                 {"x", 0},
+                 {"  42", 42},
+                 {"-3", -3},
+                 {"+7", 7},
+                 {"12ab", 12},
+                 {"99999999999", INT32_MAX},
+                 {"-99999999999", INT32_MIN}};
     for (const auto& c : cases)
         EXPECT_EQ(toNumber(c.text), c.value) << c.text;
 }

@@ -5,6 +5,7 @@
 // status, and counts the message objects still alive.
 
 #include "simlock/SimLockMessages.h"
+#include "steps_fake_com.h"
 
 #include <ProductApi.h>
 
@@ -14,7 +15,7 @@
 
 namespace quarn::test {
 
-class FakeMessage final : public IMessage {
+class FakeMessage final : public FakeObject<IMessage> {
   public:
     FakeMessage(int& liveCount, std::uint8_t replyStatus)
         : liveCount_(liveCount), replyStatus_(replyStatus) {
@@ -22,22 +23,6 @@ class FakeMessage final : public IMessage {
     }
     ~FakeMessage() { --liveCount_; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IMessage) {
-            *out = static_cast<IMessage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE SetByte(LONG index, BYTE value) override {
         settings.push_back({index, value});
         return S_OK;
@@ -54,7 +39,6 @@ class FakeMessage final : public IMessage {
     MessageLayout settings;
 
   private:
-    ULONG refs_ = 1;
     int& liveCount_;
     std::uint8_t replyStatus_;
 };

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         static int n = 0;
         path_ = fs::temp_directory_path() /
@@ -37,7 +37,7 @@ public:
         return file;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -80,7 +80,8 @@ TEST(LogNumber, FollowsTheNewestLog) {
         std::string next;
     } cases[] = {
         {{}, "00"},
-        {{{"C:\\l\\quarn_05.log", 5}, {"C:\\l\\quarn_06.log", 9}, {"C:\\l\\quarn_07.log", 2}}, "07"},
+        {{{"C:\\l\\quarn_05.log", 5}, {"C:\\l\\quarn_06.log", 9}, {"C:\\l\\quarn_07.log", 2}},
+         "07"},
         {{{"C:\\l\\quarn_98.log", 1}, {"C:\\l\\quarn_99.log", 3}}, "00"},
         {{{"C:\\l\\quarn_5.log", 3}}, "06"},
         {{{"C:\\l\\quarn_ab.log", 3}}, "01"},
