@@ -134,6 +134,26 @@ TEST_F(BatchRun, SamePathFailingTwiceIsListedOnce) {
     EXPECT_EQ(readFile(listFile()), dir_.file("missing.vpl") + "\r\n");
 }
 
+TEST_F(BatchRun, FailedListFeedsBackWithVf) {
+    RunResult first = run({"A.vpl", "B.vpl", "C.vpl"}, {"-sf", "-ss"},
+                          "fail.IVariantPackageLoader.Load.2 = 0x80004005 Bad package");
+    ASSERT_EQ(first.exitCode, 0u) << first.output;
+    ASSERT_EQ(readFile(listFile()), dir_.file("B.vpl") + "\r\n");
+
+    RunSetup again;
+    again.arguments = {"-vf", listFile(), "-pl", dir_.path(), "-sf", "-ss", "-sv"};
+    again.workingDirectory = dir_.path();
+    again.environment = {{"PRODUCTAPI_SIM_PROFILE", ""},
+                         {"PRODUCTAPI_SIM_JOURNAL", dir_.file("again.txt")}};
+    RunResult second = runQuarn(again);
+    EXPECT_EQ(second.exitCode, 0u) << second.output;
+    EXPECT_TRUE(contains(second.output, "Successful : 1    Failed : 0    Failure rate : 0.00%"))
+        << second.output;
+    auto journal = lines(readFile(dir_.file("again.txt")));
+    EXPECT_EQ(count(journal, "IVariantPackageLoader.Load("), 1u);
+    EXPECT_EQ(count(journal, "IVariantPackageLoader.Load(\"" + dir_.file("B.vpl")), 1u);
+}
+
 TEST_F(BatchRun, WithoutFailuresNoListAndNoNotice) {
     writeFile(listFile(), "from an earlier run\r\n");
     RunResult result = run({"A.vpl", "B.vpl"}, {"-sf", "-ss"});
