@@ -1,4 +1,5 @@
 #include "app/ErrorCode.h"
+#include "app/ErrorReport.h"
 #include "driver/FailedVariants.h"
 #include "driver/GeneratorApp.h"
 #include "driver/RunSummaryLine.h"
@@ -29,12 +30,6 @@ ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
 void setPower(const ComPtr<IProduct>& product, LONG state) {
     auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
     call(power, &IPowerControl::SetPower, state);
-}
-
-void printLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -173,15 +168,13 @@ void GeneratorApp::run() {
     // Closing: the failed list, the summary, sharing stop and close.
     const std::int32_t failedCount = writeFailedVariantsList();
     const std::string summary = runSummaryLine(count, failedCount);
-    std::fputc('\n', stdout);
-    std::fwrite(summary.data(), 1, summary.size(), stdout);
-    endConsoleLine();
+    writeLine("\n" + summary);
     writeLogLine(summary);
     if (failedCount > 0) {
         const std::string listName = failedVariantsFileName(logNumber_);
         if (failedListWritten_) {
             for (const auto& line : failedListNotice(listName))
-                printLine(line);
+                writeLine(line);
         } else {
             // Never announce a file that is not there: say so instead.
             std::fputc('\n', stdout);
