@@ -12,16 +12,18 @@ namespace quarn {
 
 namespace {
 
-std::string lowerCase(std::string text) {
+std::string withEachChar(std::string text, int (*convert)(int)) {
     for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(convert(static_cast<unsigned char>(c)));
     return text;
 }
 
+std::string lowerCase(std::string text) {
+    return withEachChar(std::move(text), [](int c) { return std::tolower(c); });
+}
+
 std::string upperCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return withEachChar(std::move(text), [](int c) { return std::toupper(c); });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/ErrorCode.h"
 #include "app/ErrorReport.h"
+#include "app/Paths.h"
 #include "driver/FailedVariants.h"
 #include "driver/GeneratorApp.h"
 #include "driver/RunSummaryLine.h"
@@ -35,8 +36,7 @@ void setPower(const ComPtr<IProduct>& product, LONG state) {
 } // namespace
 
 std::string variantLabel(const std::string& vplPath, std::size_t position, std::size_t count) {
-    size_t slash = vplPath.find_last_of('\\');
-    std::string fileName = slash == std::string::npos ? vplPath : vplPath.substr(slash + 1);
+    const std::string fileName = fileNameOf(vplPath);
     // A file name without an extension contributes nothing to the label.
     size_t dot = fileName.find_last_of('.');
     std::string name = dot == std::string::npos ? std::string() : fileName.substr(0, dot);

@@ -11,6 +11,7 @@
 #include "simlock/SimLockDataFile.h"
 #include "simlock/SimLockFailureLine.h"
 #include "simlock/SimLockPath.h"
+#include "steps/PackageReader.h"
 
 #include <array>
 
@@ -238,9 +239,7 @@ void GeneratorApp::runSimLockStep() {
 
 std::string GeneratorApp::simLockFilePathFromVpl() {
     try {
-        auto data = getAs<IProductData>(product_, &IProduct::get_DataServices);
-        auto contents =
-            get(get(data, &IProductData::get_VariantPackage), &IVariantPackage::get_Contents);
+        auto contents = loadedPackageContents(product_);
         const std::string folder = get(contents, &IPackageContents::get_Folder);
         auto packingList = get(get(contents, &IPackageContents::get_Documents),
                                &IPackageDocuments::get_PackingList);
