@@ -1,5 +1,6 @@
 #include "app/ErrorReport.h"
 
+#include "output/ConsoleOutput.h"
 #include "output/StatusConsole.h"
 
 #include <cstdio>
@@ -18,12 +19,6 @@ void printInRed(HANDLE console, const std::string& text) {
 }
 
 } // namespace
-
-void writeLine(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 std::string comFailureReport(const ComError& error) {
     if (error.description().empty())

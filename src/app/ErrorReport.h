@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
 #include "productapi/ComError.h"
 
 #include <windows.h>
@@ -18,8 +18,5 @@ int reportError(HANDLE console, const ErrorCode& error);
 int reportError(HANDLE console, const ComError& error);
 // Any other exception: a clear report and E_UNEXPECTED as the exit code.
 int reportUnexpected(HANDLE console, const std::string& what);
-
-// Writes a text followed by an end of line (a line break, then a flush).
-void writeLine(const std::string& text);
 
 } // namespace quarn

@@ -1,7 +1,8 @@
 #include "driver/GeneratorApp.h"
 
-#include "app/ErrorReport.h"
-#include "app/Paths.h"
+#include "core/PathText.h"
+#include "core/RunSummaryText.h"
+#include "output/ConsoleOutput.h"
 #include "productapi/ComCall.h"
 
 #include <shlwapi.h>
@@ -12,7 +13,7 @@ namespace {
 
 std::string canonical(const std::string& path) {
     char buffer[kMaxPath];
-    if (path.size() < kMaxPath && PathCanonicalizeA(buffer, path.c_str()))
+    if (fitsMaxPath(path) && PathCanonicalizeA(buffer, path.c_str()))
         return buffer;
     return path;
 }
@@ -20,40 +21,9 @@ std::string canonical(const std::string& path) {
 } // namespace
 
 void GeneratorApp::printRunSummary() {
-    const RunOptions& o = options_;
     log_.setPath(canonical(log_.path()));
-    writeLine("Logging to file " + log_.path() + "\n");
-    writeLine("Connection : " + o.connectionString);
-    if (o.shareConnection)
-        writeLine("The connection is shared on port " + std::to_string(o.sharingPort) +
-                  " among a maximum of " + std::to_string(o.sharingMaxClients) +
-                  " clients.\nSharing mode : " +
-                  (o.sharingMode == 0 ? "Read-only.\n" : "Full control.\n"));
-    else
-        writeLine("The connection is not shared.\n");
-    if (o.abortOnFirstFailure)
-        writeLine("Aborting on first failure.\n");
-    if (o.writeSimLock) {
-        writeLine(std::string("SIM lock writing enabled ") +
-                  (o.simLockFilePath.empty()
-                       ? "(SIM lock filename retrieved from VPL)."
-                       : "(SIM lock file " + fileNameOf(o.simLockFilePath) + ")."));
-        if (!o.noRdCertificate) {
-            writeLine("R&D Certificate writing and erasing enabled.");
-            writeLine("R&D Certificate : " + fileNameOf(o.rdCertificatePath));
-        }
-    } else {
-        writeLine("SIM lock writing skipped.");
-    }
-    writeLine(o.skipFlashing   ? "Flashing step skipped."
-              : o.skipMcuImage ? "Flashing step included (MCU image skipped)."
-                               : "Flashing step included (full flashing).");
-    writeLine(o.skipSettings ? "Settings step skipped." : "Settings step included.");
-    writeLine(o.skipSprGeneration ? "SPR file generation step skipped."
-                                  : "SPR file generation step included.");
-    if (o.powerDownBetweenVariants)
-        writeLine("Power down between variants enabled.");
-    writeLine("");
+    for (const std::string& line : runConfigurationLines(options_, log_.path()))
+        writeLine(line);
 
     try {
         auto release = queryInterface<IReleaseInfo>(product_);

@@ -2,10 +2,11 @@
 // given variant package, by means of the phone maker's Product API.
 
 #include "app/ErrorReport.h"
-#include "app/Options.h"
-#include "app/Paths.h"
-#include "app/Usage.h"
+#include "core/Options.h"
+#include "core/Usage.h"
 #include "driver/GeneratorApp.h"
+#include "output/ConsoleOutput.h"
+#include "platform/Paths.h"
 
 #include <windows.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 int runProgram(const Arguments& args) {
     auto workingDirectory = currentDirectory();
-    CommandLine commandLine = readCommandLine(args, workingDirectory.value_or(""));
+    CommandLine commandLine = readCommandLine(args, workingDirectory.value_or(""), systemPaths());
     if (!workingDirectory)
         commandLine.pathTooLong = true;
     // The PIN never reaches the log: its value is masked in the logged command line.
@@ -33,7 +34,7 @@ int runProgram(const Arguments& args) {
         return 1;
     }
 
-    validate(commandLine);
+    validate(commandLine, systemPaths());
     auto app = std::make_unique<GeneratorApp>(kVersion);
     app->startup(commandLineForLog, commandLine.options);
     app->run();

@@ -1,10 +1,10 @@
-#include "app/ErrorCode.h"
-#include "app/ErrorReport.h"
-#include "app/Paths.h"
-#include "driver/FailedVariants.h"
+#include "core/ErrorCode.h"
+#include "core/FailedList.h"
+#include "core/RunSummaryText.h"
+#include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
-#include "driver/RunSummaryLine.h"
 #include "driver/SpaceBarPrompt.h"
+#include "output/ConsoleOutput.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
@@ -34,14 +34,6 @@ void setPower(const ComPtr<IProduct>& product, LONG state) {
 }
 
 } // namespace
-
-std::string variantLabel(const std::string& vplPath, std::size_t position, std::size_t count) {
-    const std::string fileName = fileNameOf(vplPath);
-    // A file name without an extension contributes nothing to the label.
-    size_t dot = fileName.find_last_of('.');
-    std::string name = dot == std::string::npos ? std::string() : fileName.substr(0, dot);
-    return name + " (" + std::to_string(position) + "/" + std::to_string(count) + ") : ";
-}
 
 void GeneratorApp::waitForOnline() {
     try {

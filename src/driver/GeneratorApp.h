@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunOptions.h"
+#include "core/RunOptions.h"
 #include "output/LogFile.h"
 #include "output/StatusConsole.h"
 #include "productapi/ComPtr.h"
@@ -140,9 +140,5 @@ class GeneratorApp {
     DWORD flasherEventsCookie_ = kNotConnected;
     DWORD sprEventsCookie_ = kNotConnected;
 };
-
-// The label of the variant at 1-based `position` of `count`: the file name
-// without its extension, then " (position/count) : ".
-std::string variantLabel(const std::string& vplPath, std::size_t position, std::size_t count);
 
 } // namespace quarn

@@ -1,6 +1,6 @@
 #include "driver/Registry.h"
 
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
 
 #include <windows.h>
 

@@ -1,5 +1,7 @@
 #include "driver/SpaceBarPrompt.h"
 
+#include "output/ConsoleOutput.h"
+
 #include <windows.h>
 
 #include <conio.h>
@@ -7,15 +9,6 @@
 #include <cstdio>
 
 namespace quarn {
-
-namespace {
-
-void writeText(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 void waitForSpaceBar(const std::string& prompt) {
     std::fflush(stdout);

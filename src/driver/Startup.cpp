@@ -1,6 +1,7 @@
 #include "driver/GeneratorApp.h"
 
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
+#include "core/LogNaming.h"
 #include "driver/Registry.h"
 #include "output/LogNumber.h"
 #include "productapi/ComCall.h"

@@ -1,19 +1,10 @@
 #include "output/LogFile.h"
 
-#include "productapi/TextConversion.h"
+#include "core/LogNaming.h"
 
 #include <windows.h>
 
-#include <cstdio>
-
 namespace quarn {
-
-std::string formatLogLine(const LocalTime& t, const std::string& text) {
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d / %02d:%02d:%02d.%03d : ", t.year, t.month,
-                  t.day, t.hour, t.minute, t.second, t.millisecond);
-    return stamp + text;
-}
 
 void LogFile::writeLine(const std::string& text) const {
     if (path_.empty())

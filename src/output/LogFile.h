@@ -18,11 +18,4 @@ class LogFile {
     std::string path_;
 };
 
-struct LocalTime {
-    int year, month, day, hour, minute, second, millisecond;
-};
-
-// "2007-09-28 / 09:05:03.007 : text" (without the line end).
-std::string formatLogLine(const LocalTime& time, const std::string& text);
-
 } // namespace quarn

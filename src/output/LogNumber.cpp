@@ -1,37 +1,11 @@
 #include "output/LogNumber.h"
 
-#include "app/Options.h"
+#include "core/LogNaming.h"
+#include "platform/FileSearch.h"
 
 #include <windows.h>
 
 namespace quarn {
-
-std::string nextLogNumber(const std::vector<FoundFile>& logs) {
-    if (logs.empty())
-        return "00";
-    const FoundFile* newest = nullptr;
-    std::uint64_t best = 0;
-    for (const FoundFile& log : logs) {
-        if (log.lastWriteTime > best) {
-            best = log.lastWriteTime;
-            newest = &log;
-        }
-    }
-    std::string text;
-    if (newest) {
-        std::size_t underscore = newest->path.find_last_of('_');
-        if (underscore != std::string::npos)
-            text = newest->path.substr(underscore + 1, 2);
-    }
-    if (text == "99")
-        return "00";
-    int next = toNumber(text) + 1;
-    return (next < 10 ? "0" : "") + std::to_string(next);
-}
-
-std::string logFilePath(const std::string& logFolder, const std::string& number) {
-    return logFolder + "quarn_" + number + ".log";
-}
 
 std::string chooseLogNumber(const std::string& logFolder) {
     std::string number = nextLogNumber(fileSearch(logFolder, "quarn_*.log"));

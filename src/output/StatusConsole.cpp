@@ -1,18 +1,11 @@
 #include "output/StatusConsole.h"
 
+#include "output/ConsoleOutput.h"
+
 #include <cstdio>
 #include <string>
 
 namespace quarn {
-
-namespace {
-
-void write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 void StatusConsole::saveStatusPosition() {
     std::fflush(stdout);
@@ -26,7 +19,7 @@ void StatusConsole::saveStatusPosition() {
 void StatusConsole::blankFromSavedPosition(int blanks) {
     std::fflush(stdout);
     SetConsoleCursorPosition(handle_, saved_);
-    write(std::string(static_cast<size_t>(blanks), ' '));
+    writeText(std::string(static_cast<size_t>(blanks), ' '));
     SetConsoleCursorPosition(handle_, saved_);
 }
 
@@ -37,36 +30,36 @@ void StatusConsole::setColour(WORD attribute) {
 
 void StatusConsole::showStatus(const std::string& text) {
     blankFromSavedPosition(78);
-    write(text);
+    writeText(text);
     log_.writeLine(text);
 }
 
 void StatusConsole::showStatusClipped(const std::string& text, int maxLength) {
     blankFromSavedPosition(79);
-    write(text.substr(0, maxLength > 0 ? static_cast<size_t>(maxLength) : 0));
+    writeText(text.substr(0, maxLength > 0 ? static_cast<size_t>(maxLength) : 0));
     log_.writeLine(text);
 }
 
 void StatusConsole::showSuccess(const std::string& prefix, const std::string& status) {
     blankFromSavedPosition(79);
-    write(prefix);
+    writeText(prefix);
     setColour(kSuccessColour);
-    write(status);
+    writeText(status);
     setColour(kNormalColour);
     log_.writeLine(prefix + status);
 }
 
 void StatusConsole::showError(const std::string& prefix, const std::string& message) {
     blankFromSavedPosition(79);
-    write(prefix);
+    writeText(prefix);
     setColour(kErrorColour);
-    write(message);
+    writeText(message);
     setColour(kNormalColour);
     log_.writeLine(prefix + message);
 }
 
 void StatusConsole::endLine() {
-    write("\n");
+    writeText("\n");
 }
 
 } // namespace quarn

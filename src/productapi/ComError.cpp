@@ -3,8 +3,6 @@
 #include "productapi/Bstr.h"
 #include "productapi/TextConversion.h"
 
-#include <cstdio>
-
 namespace quarn {
 
 namespace {
@@ -39,12 +37,6 @@ void raiseComError(HRESULT code, IUnknown* object, REFIID iid) {
         }
     }
     throw ComError(code, std::move(info));
-}
-
-std::string hexCode(long code) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(code));
-    return buffer;
 }
 
 std::string comErrorText(const ComError& error) {

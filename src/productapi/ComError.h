@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HexCode.h"
 #include "productapi/ComPtr.h"
 
 #include <oaidl.h>
@@ -31,8 +32,5 @@ class ComError : public std::exception {
 
 // The display form: the description, " (", the code as "0x%X", ")".
 std::string comErrorText(const ComError& error);
-
-// "0x%X" of a 32-bit code: upper-case hexadecimal without leading zeros.
-std::string hexCode(long code);
 
 } // namespace quarn

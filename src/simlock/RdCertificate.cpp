@@ -1,12 +1,13 @@
 // The R&D certificate operations of QM7 phones: the certification status, the
 // certificate target, and writing and erasing the certificate.
 
-#include "app/ErrorCode.h"
-#include "app/Paths.h"
+#include "core/CertificateTarget.h"
+#include "core/ErrorCode.h"
+#include "core/PathText.h"
 #include "driver/GeneratorApp.h"
+#include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
-#include "simlock/CertificateTarget.h"
 
 namespace quarn {
 

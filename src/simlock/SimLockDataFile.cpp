@@ -1,9 +1,9 @@
 #include "simlock/SimLockDataFile.h"
 
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
+#include "core/SimLockChecksum.h"
+#include "core/SimLockHex.h"
 #include "productapi/ComCall.h"
-#include "simlock/SimLockChecksum.h"
-#include "simlock/SimLockHex.h"
 
 #include <algorithm>
 #include <span>

@@ -5,10 +5,10 @@
 // Rejections raise ErrorCode 19 to 31; a failing Product API call raises
 // ComError.
 
+#include "core/SimLockFileReader.h"
+#include "core/SimLockMessages.h"
+#include "core/SimLockParsing.h"
 #include "productapi/ComPtr.h"
-#include "simlock/SimLockFileReader.h"
-#include "simlock/SimLockMessages.h"
-#include "simlock/SimLockParsing.h"
 
 #include <ProductApi.h>
 

@@ -3,14 +3,15 @@
 // need one; KALO and KALO+ phones get the generated SIM lock data file as raw
 // phone messages in Local mode.
 
-#include "app/ErrorCode.h"
-#include "app/Paths.h"
+#include "core/ErrorCode.h"
+#include "core/PathText.h"
+#include "core/SimLockFailureLine.h"
+#include "core/SimLockPath.h"
 #include "driver/GeneratorApp.h"
+#include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
 #include "simlock/SimLockDataFile.h"
-#include "simlock/SimLockFailureLine.h"
-#include "simlock/SimLockPath.h"
 #include "steps/PackageReader.h"
 
 #include <array>

@@ -1,6 +1,6 @@
+#include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
-#include "steps/FileSubType.h"
 #include "steps/PackageReader.h"
 
 namespace quarn {

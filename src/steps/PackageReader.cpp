@@ -1,8 +1,8 @@
 #include "steps/PackageReader.h"
 
+#include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
-#include "steps/FileSubType.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
+#include "core/ProgressTexts.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/TextConversion.h"
-#include "steps/ProgressTexts.h"
 
 namespace quarn {
 

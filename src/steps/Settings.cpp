@@ -1,7 +1,7 @@
-#include "app/ErrorCode.h"
+#include "core/DataItemLines.h"
+#include "core/ErrorCode.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
-#include "steps/DataItemLines.h"
 
 namespace quarn {
 

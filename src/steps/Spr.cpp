@@ -1,9 +1,9 @@
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
+#include "core/SprName.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
 #include "productapi/Events.h"
-#include "steps/SprName.h"
 
 namespace quarn {
 

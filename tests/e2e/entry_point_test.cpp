@@ -3,7 +3,7 @@
 
 #include "QuarnRun.h"
 
-#include "app/Usage.h"
+#include "core/Usage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/ErrorCode.h"
 #include "app/ErrorReport.h"
+#include "core/ErrorCode.h"
 #include "productapi/ComError.h"
 
 #include <gtest/gtest.h>

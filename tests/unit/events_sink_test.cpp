@@ -1,6 +1,6 @@
+#include "core/ProgressTexts.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/Bstr.h"
-#include "steps/ProgressTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // every request message, answers each Send with the next scripted reply
 // status, and counts the message objects still alive.
 
-#include "simlock/SimLockMessages.h"
+#include "core/SimLockMessages.h"
 #include "steps_fake_com.h"
 
 #include <ProductApi.h>

@@ -1,8 +1,9 @@
-#include "app/ErrorCode.h"
+#include "core/ErrorCode.h"
+#include "core/SimLockChecksum.h"
+#include "core/SimLockMessages.h"
+#include "core_test_support.h"
 #include "productapi/ComError.h"
-#include "simlock/SimLockChecksum.h"
 #include "simlock/SimLockDataFile.h"
-#include "simlock/SimLockMessages.h"
 #include "simlock_fake_channel.h"
 
 #include <gmock/gmock.h>
@@ -21,21 +22,6 @@ constexpr const char* phoneImei = "356938035643809";
 const std::string keyHex = "1112131415161718"
                            "2122232425262728"
                            "3132333435363738";
-
-// The final message bytes after applying the settings in order.
-std::vector<std::uint8_t> bytesOf(const MessageLayout& m) {
-    std::vector<std::uint8_t> bytes;
-    for (const ByteSetting& s : m) {
-        if (bytes.size() <= static_cast<std::size_t>(s.index))
-            bytes.resize(s.index + 1);
-        bytes[s.index] = s.value;
-    }
-    return bytes;
-}
-
-std::size_t lengthField(const std::vector<std::uint8_t>& bytes) {
-    return std::size_t{bytes.at(4)} << 8 | bytes.at(5);
-}
 
 std::string hexBytes(std::size_t count) {
     std::string hex;
@@ -66,72 +52,6 @@ int writeText(const std::string& text, FakeChannel& channel, const std::string& 
         return 0;
     } catch (const ErrorCode& e) {
         return e.value();
-    }
-}
-
-TEST(SimLockMessageTest, KaloPlusSetsBytesInTheFixedOrder) {
-    const std::vector<std::uint8_t> data{0xAB, 0xCD};
-    const MessageLayout expected{{0, 0x00},  {1, 0x00}, {2, 0x10}, {3, 0x53}, {4, 0x01},
-                                 {6, 0x00},  {7, 0x01}, {8, 0x07}, {9, 0x1C}, {10, 0xAB},
-                                 {11, 0xCD}, {4, 0x00}, {5, 0x04}};
-    EXPECT_EQ(kaloPlusMessage(7, data), expected);
-}
-
-TEST(SimLockMessageTest, KaloSetsBytesInTheFixedOrderWithKeysOnTheLastChunk) {
-    const KaloProgData keys = splitKaloProgData(keyHex + "C0C1");
-    ASSERT_EQ(keys.data, (std::vector<std::uint8_t>{0xC0, 0xC1}));
-    for (bool last : {false, true}) {
-        SCOPED_TRACE(last ? "last chunk" : "earlier chunk");
-        MessageLayout expected{{0, 0x00},
-                               {1, 0x00},
-                               {2, 0x10},
-                               {3, 0x53},
-                               {4, 0x01},
-                               {6, 0x00},
-                               {7, 0x01},
-                               {8, 0x02},
-                               {9, 0x0E},
-                               {11, 0xFF},
-                               {10, static_cast<std::uint8_t>(last ? 0x0F : 0x10)}};
-        // Key parts in the order 2, 1, 3 at 12 to 35; zeros before the last chunk.
-        std::int32_t index = 12;
-        for (int first : {0x21, 0x11, 0x31})
-            for (int i = 0; i < 8; ++i)
-                expected.push_back({index++, static_cast<std::uint8_t>(last ? first + i : 0)});
-        expected.insert(expected.end(),
-                        {{36, 0x00}, {37, 0x02}, {38, 0xC0}, {39, 0xC1}, {4, 0x00}, {5, 32}});
-        EXPECT_EQ(kaloMessage(2, keys.data, last, keys), expected);
-    }
-}
-
-TEST(SimLockMessageTest, LengthFieldIsTotalLengthMinusEight) {
-    const KaloProgData keys = splitKaloProgData(keyHex);
-    for (std::size_t n : {1u, 90u, 300u}) {
-        SCOPED_TRACE(n);
-        const std::vector<std::uint8_t> data(n, 0x5A);
-        const auto plus = bytesOf(kaloPlusMessage(1, data));
-        EXPECT_EQ(plus.size(), 10 + n);
-        EXPECT_EQ(lengthField(plus), plus.size() - 8);
-        const auto kalo = bytesOf(kaloMessage(1, data, true, keys));
-        EXPECT_EQ(kalo.size(), 38 + n);
-        EXPECT_EQ(lengthField(kalo), kalo.size() - 8);
-        EXPECT_EQ(std::size_t{kalo[36]} << 8 | kalo[37], n);
-    }
-}
-
-TEST(SimLockMessageTest, ReplyStatusMapping) {
-    struct Case {
-        std::uint8_t status;
-        int kaloPlus;
-        int kalo;
-    };
-    const Case cases[] = {{0, 0, 0},      {1, 19, 19},    {2, 21, 21},    {7, 20, 20},
-                          {0x13, 22, 27}, {0x14, 23, 27}, {0x15, 24, 27}, {0x16, 25, 27},
-                          {3, 27, 27},    {0x12, 27, 27}, {0x17, 27, 27}, {0xFF, 27, 27}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int{c.status});
-        EXPECT_EQ(kaloPlusReplyError(c.status), c.kaloPlus);
-        EXPECT_EQ(kaloReplyError(c.status), c.kalo);
     }
 }
 
@@ -195,7 +115,7 @@ TEST(SimLockWriteTest, KaloChunksOfNinetyBytes) {
         ASSERT_EQ(channel.sent.size(), c.chunks.size());
         std::size_t offset = 0;
         for (std::size_t i = 0; i < c.chunks.size(); ++i) {
-            const auto bytes = bytesOf(channel.sent[i]);
+            const auto bytes = test::messageBytes(channel.sent[i]);
             const bool last = i + 1 == c.chunks.size();
             EXPECT_EQ(bytes[8], i + 1) << "sequence number";
             EXPECT_EQ(bytes[10], last ? 0x0F : 0x10);
@@ -216,7 +136,7 @@ TEST(SimLockWriteTest, KaloPlusSendsEverythingInOneMessage) {
     FakeChannel channel;
     ASSERT_EQ(writeText(simLockText(phoneImei, "0a1B2c", 1), channel), 0);
     ASSERT_EQ(channel.sent.size(), 1u);
-    EXPECT_EQ(bytesOf(channel.sent[0]),
+    EXPECT_EQ(test::messageBytes(channel.sent[0]),
               (std::vector<std::uint8_t>{0, 0, 0x10, 0x53, 0, 5, 0, 1, 1, 0x1C, 0x0A, 0x1B, 0x2C}));
     channel.releaseRequests();
     EXPECT_EQ(channel.liveMessages, 0);
@@ -269,8 +189,8 @@ TEST(SimLockWriteTest, SequenceNumbersContinueAcrossWritesOfOneObject) {
     file.writeToPhone(ComPtr<IMessageChannel>::share(&channel), phoneImei);
     file.writeToPhone(ComPtr<IMessageChannel>::share(&channel), phoneImei);
     ASSERT_EQ(channel.sent.size(), 2u);
-    EXPECT_EQ(bytesOf(channel.sent[0])[8], 1);
-    EXPECT_EQ(bytesOf(channel.sent[1])[8], 2);
+    EXPECT_EQ(test::messageBytes(channel.sent[0])[8], 1);
+    EXPECT_EQ(test::messageBytes(channel.sent[1])[8], 2);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "core/DataItemLines.h"
+#include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComError.h"
-#include "steps/DataItemLines.h"
-#include "steps/FileSubType.h"
 #include "steps_fake_com.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "driver/FileSearch.h"
-#include "driver/VariantFiles.h"
+#include "core/VariantList.h"
 #include "output/LogNumber.h"
+#include "platform/FileSearch.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,36 +62,9 @@ TEST(FileSearch, MatchesFilesOfOneFolderSortedWithoutCase) {
 TEST(VariantFiles, CollectsFromAPattern) {
     TempFolder folder;
     std::string one = folder.touch("one.vpl");
-    EXPECT_EQ(collectVariantFiles(one), std::vector<std::string>{one});
-    EXPECT_TRUE(collectVariantFiles(folder.path() + "\\none.vpl").empty());
-    EXPECT_TRUE(collectVariantFiles(folder.path() + "\\").empty());
-}
-
-TEST(VariantFiles, ListKeepsLinesAsTheyStand) {
-    std::string longPath = "C:\\" + std::string(400, 'p') + ".vpl";
-    EXPECT_EQ(parseVariantList("a.vpl\r\n\r\nb.vpl \na.vpl\n" + longPath + "\nlast.vpl"),
-              (std::vector<std::string>{"a.vpl", "b.vpl ", "a.vpl", longPath, "last.vpl"}));
-    EXPECT_TRUE(parseVariantList("").empty());
-    EXPECT_TRUE(readVariantList("C:\\no\\such\\list.txt").empty());
-}
-
-TEST(LogNumber, FollowsTheNewestLog) {
-    struct Case {
-        std::vector<FoundFile> logs;
-        std::string next;
-    } cases[] = {
-        {{}, "00"},
-        {{{"C:\\l\\quarn_05.log", 5}, {"C:\\l\\quarn_06.log", 9}, {"C:\\l\\quarn_07.log", 2}},
-         "07"},
-        {{{"C:\\l\\quarn_98.log", 1}, {"C:\\l\\quarn_99.log", 3}}, "00"},
-        {{{"C:\\l\\quarn_5.log", 3}}, "06"},
-        {{{"C:\\l\\quarn_ab.log", 3}}, "01"},
-        // The first of equally new logs wins; a time of 0 is never taken.
-        {{{"C:\\l\\quarn_10.log", 4}, {"C:\\l\\quarn_20.log", 4}}, "11"},
-        {{{"C:\\l\\quarn_10.log", 0}}, "01"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(nextLogNumber(c.logs), c.next);
+    EXPECT_EQ(collectVariantFiles(one, systemPaths()), std::vector<std::string>{one});
+    EXPECT_TRUE(collectVariantFiles(folder.path() + "\\none.vpl", systemPaths()).empty());
+    EXPECT_TRUE(collectVariantFiles(folder.path() + "\\", systemPaths()).empty());
 }
 
 TEST(LogNumber, DeletesTheLogItWillReuse) {

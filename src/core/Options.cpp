@@ -1,0 +1,202 @@
+#include "core/Options.h"
+
+#include "core/ErrorCode.h"
+#include "core/PathText.h"
+#include "core/TextCase.h"
+#include "core/VariantList.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace quarn {
+
+bool hasFlag(const std::string& name, const Arguments& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [&](const std::string& arg) { return lowerCase(arg) == name; });
+}
+
+std::size_t optionValueIndex(const std::string& name, const Arguments& args) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (lowerCase(args[i]) == name)
+            return i + 1;
+    return args.size();
+}
+
+std::string optionValue(const std::string& name, const Arguments& args) {
+    std::size_t index = optionValueIndex(name, args);
+    return index < args.size() ? args[index] : std::string();
+}
+
+std::optional<std::string> normalizePath(const std::string& path, bool isFile,
+                                         const std::string& currentDirectory,
+                                         const PathPlatform& platform) {
+    if (path.empty())
+        return std::string();
+    std::string result = path;
+    for (char& c : result)
+        if (c == '/')
+            c = '\\';
+    if (isRelativePath(result))
+        result = currentDirectory + result;
+    if (!isFile && !result.ends_with('\\'))
+        result += '\\';
+    if (!fitsMaxPath(result))
+        return std::nullopt;
+    return platform.canonicalize(result);
+}
+
+std::int32_t toNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max() + 1LL)
+            break;
+    }
+    value = negative ? -value : value;
+    return static_cast<std::int32_t>(std::clamp<long long>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string normalizeConnectionString(const std::string& text) {
+    std::string result = upperCase(text);
+    if (result.empty())
+        return kDefaultConnection;
+    if (!result.starts_with("BUS_NAME:"))
+        result = "BUS_NAME:" + result;
+    return result;
+}
+
+SharingArguments parseSharingArguments(const std::string& text) {
+    std::size_t first = text.find(',');
+    if (first == std::string::npos)
+        throw ErrorCode(13);
+    std::size_t second = text.find(',', first + 1);
+    if (second == std::string::npos)
+        throw ErrorCode(13);
+    SharingArguments result{};
+    result.port = toNumber(text.substr(0, first));
+    std::string mode = lowerCase(text.substr(first + 1, second - first - 1));
+    result.maxClients = toNumber(text.substr(second + 1));
+    if (result.port <= 0 || result.maxClients <= 0)
+        throw ErrorCode(13);
+    if (mode == "r")
+        result.mode = 0;
+    else if (mode == "rw")
+        result.mode = 1;
+    else
+        throw ErrorCode(13);
+    return result;
+}
+
+std::string commandLineText(const Arguments& args, std::size_t maskIndex) {
+    std::string text;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        text += (i == maskIndex ? std::string("****") : args[i]) + " ";
+    return text;
+}
+
+CommandLine readCommandLine(const Arguments& args, const std::string& currentDirectory,
+                            const PathPlatform& platform) {
+    CommandLine result;
+    RunOptions& o = result.options;
+    o.currentDirectory = currentDirectory;
+
+    o.abortOnFirstFailure = hasFlag("-a", args);
+    o.skipFlashing = hasFlag("-sf", args);
+    o.skipSettings = hasFlag("-ss", args);
+    o.skipSprGeneration = hasFlag("-sv", args);
+    o.skipMcuImage = hasFlag("-smcu", args);
+    o.powerDownBetweenVariants = hasFlag("-pwrd", args);
+    o.writeSimLock = hasFlag("-siml", args);
+    o.shareConnection = hasFlag("-cs", args);
+    o.skipProductCheck = hasFlag("-spc", args);
+    o.swVersionInSprName = hasFlag("-swvpl", args);
+    o.skipMemoryCardContent = hasFlag("-smmc", args);
+
+    auto path = [&](const char* option, bool isFile) {
+        auto normalized =
+            normalizePath(optionValue(option, args), isFile, currentDirectory, platform);
+        if (!normalized) {
+            result.pathTooLong = true;
+            return std::string();
+        }
+        return *normalized;
+    };
+    o.logDirectory = path("-pl", false);
+    o.sprDirectory = path("-po", false);
+    o.adlLoaderDirectory = path("-padl", false);
+    o.productApiPath = path("-pa", true);
+    o.simLockFilePath = path("-psiml", true);
+    o.rdCertificatePath = path("-prdc", true);
+    o.smartCardPin = optionValue("-pin", args);
+    o.onlineTimeoutMs = toNumber(optionValue("-onto", args));
+    o.powerDownTimeMs = toNumber(optionValue("-pwrt", args));
+    o.flashRetryCount = toNumber(optionValue("-r", args));
+
+    result.variantPattern = optionValue("-v", args);
+    result.variantListFile = path("-vf", true);
+    result.connection = optionValue("-c", args);
+
+    if (o.rdCertificatePath.empty()) {
+        o.noRdCertificate = true;
+        if (o.onlineTimeoutMs == 0)
+            o.onlineTimeoutMs = 40000;
+    } else {
+        o.noRdCertificate = false;
+    }
+    // A negative pause would be practically endless: it gets the default, as 0 does.
+    if (o.powerDownTimeMs <= 0)
+        o.powerDownTimeMs = 2000;
+    if (o.flashRetryCount < 1)
+        o.flashRetryCount = 1;
+
+    if (o.shareConnection) {
+        try {
+            SharingArguments sharing = parseSharingArguments(optionValue("-cs", args));
+            o.sharingPort = sharing.port;
+            o.sharingMode = sharing.mode;
+            o.sharingMaxClients = sharing.maxClients;
+        } catch (const ErrorCode&) {
+            o.shareConnection = false;
+        }
+    }
+    return result;
+}
+
+void validate(CommandLine& commandLine, const PathPlatform& platform) {
+    RunOptions& o = commandLine.options;
+    if (commandLine.pathTooLong)
+        throw ErrorCode(kPathTooLong);
+    if (!commandLine.variantPattern.empty()) {
+        auto pattern =
+            normalizePath(commandLine.variantPattern, true, o.currentDirectory, platform);
+        if (!pattern)
+            throw ErrorCode(kPathTooLong);
+        o.variantPackages = collectVariantFiles(*pattern, platform);
+        if (!platform.exists(folderOf(*pattern)))
+            throw ErrorCode(10);
+    } else {
+        if (commandLine.variantListFile.empty())
+            throw ErrorCode(3);
+        if (!platform.exists(commandLine.variantListFile))
+            throw ErrorCode(11);
+        o.variantPackages = readVariantList(commandLine.variantListFile, platform);
+    }
+    o.connectionString = normalizeConnectionString(commandLine.connection);
+    if (o.variantPackages.empty())
+        throw ErrorCode(6);
+    if (!o.productApiPath.empty() && !platform.exists(o.productApiPath))
+        throw ErrorCode(7);
+    if (!o.logDirectory.empty() && !platform.exists(o.logDirectory))
+        throw ErrorCode(8);
+    if (!o.sprDirectory.empty() && !platform.exists(o.sprDirectory))
+        throw ErrorCode(9);
+}
+
+} // namespace quarn

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/PathPlatform.h"
+#include "core/RunOptions.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarn {
+
+// The arguments as the process got them; the first is the program path.
+using Arguments = std::vector<std::string>;
+
+// True when any argument, lower-cased, equals `name` ("-SF" matches "-sf").
+bool hasFlag(const std::string& name, const Arguments& args);
+// The argument after the first one that equals `name` (lower-cased) and is not
+// the last; empty when there is none.
+std::string optionValue(const std::string& name, const Arguments& args);
+// Index of the argument that optionValue returns; args.size() when none.
+std::size_t optionValueIndex(const std::string& name, const Arguments& args);
+
+// The usual decimal conversion: leading blanks, a sign, digits up to the first
+// other character; 0 when there are none. Values beyond 32 bits are clamped.
+std::int32_t toNumber(const std::string& text);
+
+// Upper case, the default GRDX connection when empty, "BUS_NAME:" in front
+// when the text does not begin with it.
+std::string normalizeConnectionString(const std::string& text);
+
+struct SharingArguments {
+    std::int32_t port;
+    std::int32_t mode; // 0 read-only, 1 full control
+    std::int32_t maxClients;
+};
+// "<port>,<r|rw>,<clients>"; raises ErrorCode 13 when malformed.
+SharingArguments parseSharingArguments(const std::string& text);
+
+// The command line as logged: every argument followed by one blank, the
+// argument at `maskIndex` (if any) replaced by "****".
+std::string commandLineText(const Arguments& args, std::size_t maskIndex);
+
+// What the command line gives before validation: the record and the raw
+// values that validation still needs.
+struct CommandLine {
+    RunOptions options;
+    std::string variantPattern;  // -v, as given
+    std::string variantListFile; // -vf, normalised
+    std::string connection;      // -c, as given
+    bool pathTooLong = false;    // a path or the working directory exceeds 260 characters
+};
+
+// Backslashes, absolute (relative paths are put behind `currentDirectory`,
+// which ends in "\"), a final "\" for directories, "." and ".." resolved by
+// the platform's canonicalisation. Empty for an empty path; no value when the
+// result does not fit in 260 characters.
+std::optional<std::string> normalizePath(const std::string& path, bool isFile,
+                                         const std::string& currentDirectory,
+                                         const PathPlatform& platform);
+
+// Reads the options and computes the defaults. `currentDirectory` ends in "\".
+CommandLine readCommandLine(const Arguments& args, const std::string& currentDirectory,
+                            const PathPlatform& platform);
+
+// Checks the paths and collects the variant packages, raising the ErrorCode
+// of the first failing check.
+void validate(CommandLine& commandLine, const PathPlatform& platform);
+
+inline constexpr const char* kDefaultConnection =
+    "BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000";
+
+} // namespace quarn

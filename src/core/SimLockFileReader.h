@@ -1,0 +1,28 @@
+#pragma once
+
+// Reading a SIM lock data file into the text that is parsed: the plain form
+// line by line, or the enciphered "REBUILD DATA" form through enclibDecrypt.
+
+#include "core/PrivateKeySetting.h"
+
+#include <functional>
+#include <string>
+
+namespace quarn {
+
+using SimLockLogLine = std::function<void(const std::string&)>;
+using PrivateKeySource = std::function<const PrivateKeySetting&()>;
+
+// The text of the file at path (ANSI path): every line (ended by LF or CR LF,
+// of any length) followed by one LF, or the deciphered text of the enciphered
+// form. Never fails: an unreadable file, or an enciphered one that does not
+// decipher, gives an empty text. privateKey is asked only for an enciphered
+// file with a payload; when it has no key, logLine gets one line saying why.
+std::string readSimLockDataText(const std::string& path, const PrivateKeySource& privateKey,
+                                const SimLockLogLine& logLine);
+
+// The same, from the file's content.
+std::string simLockDataTextOf(const std::string& content, const PrivateKeySource& privateKey,
+                              const SimLockLogLine& logLine);
+
+} // namespace quarn

@@ -1,0 +1,16 @@
+#include "output/ConsoleOutput.h"
+
+#include <cstdio>
+
+namespace quarn {
+
+void writeText(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void writeLine(const std::string& text) {
+    writeText(text + '\n');
+}
+
+} // namespace quarn

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace quarn {
+
+// Writes a text to standard output and flushes it, so that it is on the
+// console before the cursor moves or the colour changes.
+void writeText(const std::string& text);
+
+// Writes a text followed by an end of line (a line break, then a flush).
+void writeLine(const std::string& text);
+
+} // namespace quarn

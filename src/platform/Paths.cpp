@@ -1,0 +1,65 @@
+#include "platform/Paths.h"
+
+#include "core/PathText.h"
+#include "platform/FileSearch.h"
+
+#include <windows.h>
+
+#include <shlwapi.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace quarn {
+
+namespace {
+
+std::optional<std::string> canonicalize(const std::string& path) {
+    if (!fitsMaxPath(path))
+        return std::nullopt;
+    char canonical[kMaxPath];
+    if (!PathCanonicalizeA(canonical, path.c_str()))
+        return std::nullopt;
+    return std::string(canonical);
+}
+
+std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> paths;
+    for (const FoundFile& file : fileSearch(folder, pattern))
+        paths.push_back(file.path);
+    return paths;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+std::optional<std::string> currentDirectory() {
+    char buffer[kMaxPath];
+    DWORD length = GetCurrentDirectoryA(kMaxPath, buffer);
+    if (length == 0 || length >= kMaxPath)
+        return std::nullopt;
+    std::string directory(buffer, length);
+    if (!directory.ends_with('\\')) {
+        if (!fitsMaxPath(directory + '\\'))
+            return std::nullopt;
+        directory += '\\';
+    }
+    return directory;
+}
+
+bool pathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+const PathPlatform& systemPaths() {
+    static const PathPlatform platform{canonicalize, pathExists, findFiles, readWholeFile};
+    return platform;
+}
+
+} // namespace quarn

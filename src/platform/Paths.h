@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/PathPlatform.h"
+
+#include <optional>
+#include <string>
+
+namespace quarn {
+
+// The working directory with a final "\"; no value when longer than 260 characters.
+std::optional<std::string> currentDirectory();
+
+// True when a file or directory exists at `path`.
+bool pathExists(const std::string& path);
+
+// The file system as the option rules see it: the platform's path
+// canonicalisation, existence test, wildcard search and file reading.
+const PathPlatform& systemPaths();
+
+} // namespace quarn

@@ -1,0 +1,80 @@
+#include "core_test_support.h"
+
+#include "core/FileOrder.h"
+#include "core/PathText.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace quarn::test {
+
+namespace {
+
+// "." and ".." segments resolved; ".." never climbs above the drive.
+std::string resolveDots(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('\\', start);
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (parts.size() > 1)
+                parts.pop_back();
+        } else if (part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    std::string result;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        result += (i ? "\\" : "") + parts[i];
+    return result;
+}
+
+// A simple wildcard match of "*" and "?" without regard to ASCII case.
+bool matches(const char* pattern, const char* name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (!*pattern)
+        return !*name;
+    if (*pattern == '*')
+        return matches(pattern + 1, name) || (*name && matches(pattern, name + 1));
+    return *name && (*pattern == '?' || lower(*pattern) == lower(*name)) &&
+           matches(pattern + 1, name + 1);
+}
+
+} // namespace
+
+PathPlatform fakePaths(std::map<std::string, std::string> files) {
+    auto shared = std::make_shared<const std::map<std::string, std::string>>(std::move(files));
+    PathPlatform platform;
+    platform.canonicalize = [](const std::string& path) -> std::optional<std::string> {
+        return resolveDots(path);
+    };
+    platform.exists = [shared](const std::string& path) {
+        return std::any_of(shared->begin(), shared->end(), [&](const auto& file) {
+            return file.first == path || file.first.starts_with(path);
+        });
+    };
+    platform.findFiles = [shared](const std::string& folder, const std::string& pattern) {
+        std::vector<FoundFile> found;
+        for (const auto& [path, content] : *shared)
+            if (folderOf(path) == folder && matches(pattern.c_str(), fileNameOf(path).c_str()))
+                found.push_back({path, 0});
+        sortByPathIgnoringCase(found);
+        std::vector<std::string> paths;
+        for (const auto& file : found)
+            paths.push_back(file.path);
+        return paths;
+    };
+    platform.readFile = [shared](const std::string& path) -> std::optional<std::string> {
+        const auto file = shared->find(path);
+        if (file == shared->end())
+            return std::nullopt;
+        return file->second;
+    };
+    return platform;
+}
+
+} // namespace quarn::test
