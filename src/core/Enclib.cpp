@@ -14,6 +14,8 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
+
 namespace quarn {
 
 namespace {
@@ -39,6 +41,27 @@ CryptoPP::RSA::PrivateKey loadPkcs8Key(const byte* der, std::size_t length) {
     CryptoPP::ArraySource source(der, length, true);
     key.BERDecode(source); // PrivateKeyInfo holding an RSA key, or throws
     return key;
+}
+
+CryptoPP::RSA::PrivateKey loadBase64Key(const std::string& base64) {
+    std::string der;
+    const WipeOnExit wipeDer(der);
+    CryptoPP::StringSource(base64, true,
+                           new CryptoPP::Base64Decoder(new CryptoPP::StringSink(der)));
+    return loadPkcs8Key(reinterpret_cast<const byte*>(der.data()), der.size());
+}
+
+// The ARC4 key schedule mixes in the key bytes at positions 0 to 255 (taken
+// modulo the key length): bytes beyond the 256th never change the keystream,
+// so a longer data key is the same key as its first 256 bytes, which is all
+// the library's ARC4 accepts.
+CryptoPP::Weak::ARC4 arc4Keyed(const std::uint8_t* key, std::size_t length) {
+    return CryptoPP::Weak::ARC4(key, std::min<std::size_t>(length, 256));
+}
+
+// The data key length L of an RSA key: the largest OAEP (SHA-1) plaintext.
+long long dataKeyLengthFor(unsigned modulusBits) {
+    return static_cast<long long>((modulusBits - 1) / 8) - 41;
 }
 
 std::string hexDecode(const std::string& text) {
@@ -84,9 +107,21 @@ rsaOaepSha1Decrypt(std::span<const std::uint8_t> pkcs8Der,
     }
 }
 
+std::optional<unsigned> rsaPrivateKeyBits(const std::string& base64) {
+    try {
+        return loadBase64Key(base64).GetModulus().BitCount();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool isSupportedKeySize(unsigned modulusBits) {
+    return modulusBits > 0 && dataKeyLengthFor(modulusBits) >= 1;
+}
+
 std::vector<std::uint8_t> arc4Crypt(std::span<const std::uint8_t> key,
                                     std::span<const std::uint8_t> data) {
-    CryptoPP::Weak::ARC4 cipher(key.data(), key.size());
+    CryptoPP::Weak::ARC4 cipher = arc4Keyed(key.data(), key.size());
     std::vector<std::uint8_t> out(data.size());
     cipher.ProcessData(out.data(), data.data(), data.size());
     return out;
@@ -97,12 +132,7 @@ enclibResult enclibDecrypt(const std::string& payload, std::string& output,
     if (payload.empty())
         return enclibEmptyPayload;
     try {
-        std::string der;
-        const WipeOnExit wipeDer(der);
-        CryptoPP::StringSource(privateKey, true,
-                               new CryptoPP::Base64Decoder(new CryptoPP::StringSink(der)));
-        const CryptoPP::RSAES_OAEP_SHA_Decryptor decryptor(
-            loadPkcs8Key(reinterpret_cast<const byte*>(der.data()), der.size()));
+        const CryptoPP::RSAES_OAEP_SHA_Decryptor decryptor(loadBase64Key(privateKey));
 
         const std::size_t k = decryptor.FixedCiphertextLength(); // modulus bytes
         if (payload.size() < 2 * k)
@@ -120,7 +150,7 @@ enclibResult enclibDecrypt(const std::string& payload, std::string& output,
             return enclibFailure;
 
         std::string text = hexDecode(payload.substr(2 * k));
-        CryptoPP::Weak::ARC4 cipher(dataKey.data(), dataKey.size());
+        CryptoPP::Weak::ARC4 cipher = arc4Keyed(dataKey.data(), dataKey.size());
         cipher.ProcessString(reinterpret_cast<byte*>(text.data()), text.size());
         output += text;
         return enclibSuccess;

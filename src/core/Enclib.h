@@ -30,7 +30,16 @@ std::optional<std::vector<std::uint8_t>>
 rsaOaepSha1Decrypt(std::span<const std::uint8_t> pkcs8Der,
                    std::span<const std::uint8_t> ciphertext);
 
-// The ARC4 stream cipher (no keystream bytes dropped); key of 1 to 256 bytes.
+// The size in bits of the RSA key whose Base64 PKCS #8 text is given; no value
+// when the text is not such a key. Never throws.
+std::optional<unsigned> rsaPrivateKeyBits(const std::string& base64);
+
+// True when a key of that many bits can carry a data key: its largest OAEP
+// (SHA-1) plaintext, (bits - 1) / 8 - 41 bytes, is at least one byte.
+bool isSupportedKeySize(unsigned modulusBits);
+
+// The ARC4 stream cipher (no keystream bytes dropped); a key of at least one
+// byte, of which the key schedule takes the first 256.
 std::vector<std::uint8_t> arc4Crypt(std::span<const std::uint8_t> key,
                                     std::span<const std::uint8_t> data);
 

@@ -19,7 +19,10 @@ struct PrivateKeySetting {
 
 // Reads the key file named by keyFilePath (the variable's value; null or
 // empty when the variable is not set). White space and line breaks in the file
-// are dropped.
+// are dropped. The key must be the Base64 text of a PKCS #8 RSA private key of
+// a size that can carry a data key; otherwise the problem says which of these
+// is wrong (not set, no such file, unreadable, not a usable key, key size),
+// without the variable's value or anything of the file's content.
 PrivateKeySetting readPrivateKeySetting(const char* keyFilePath);
 
 // The key of this process: read from QUARN_SIMLOCK_KEY_FILE at the first

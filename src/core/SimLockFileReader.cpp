@@ -38,8 +38,11 @@ std::string simLockDataTextFrom(std::istream& file, const PrivateKeySource& priv
                 logLine(key.problem);
             return {};
         }
-        // A failed decryption leaves the text empty; validation then rejects it.
-        enclibDecrypt(payload, text, key.base64);
+        // A failed decryption leaves the text empty; validation then rejects
+        // it, normally as an IMEI mismatch. The log line tells a bad key or a
+        // damaged file from a wrong phone.
+        if (enclibDecrypt(payload, text, key.base64) != enclibSuccess && logLine)
+            logLine(simLockDecryptFailure);
         return text;
     }
 

@@ -10,6 +10,10 @@
 
 namespace quarn {
 
+// The log line of an enciphered file that the configured key does not open.
+inline constexpr const char* simLockDecryptFailure =
+    "SIM lock data file could not be deciphered with the configured private key.";
+
 using SimLockLogLine = std::function<void(const std::string&)>;
 using PrivateKeySource = std::function<const PrivateKeySetting&()>;
 
@@ -17,7 +21,8 @@ using PrivateKeySource = std::function<const PrivateKeySetting&()>;
 // of any length) followed by one LF, or the deciphered text of the enciphered
 // form. Never fails: an unreadable file, or an enciphered one that does not
 // decipher, gives an empty text. privateKey is asked only for an enciphered
-// file with a payload; when it has no key, logLine gets one line saying why.
+// file with a payload; when it has no key, or the key does not decipher the
+// file, logLine gets one line saying why.
 std::string readSimLockDataText(const std::string& path, const PrivateKeySource& privateKey,
                                 const SimLockLogLine& logLine);
 

@@ -177,14 +177,15 @@ TEST(SimLockDecryptTest, EncipheredFilesMadeByAnotherTool) {
         const char* file;
         std::string expected;
         int keyLookups;
+        bool failureLogged;
     };
     const Case cases[] = {
-        {"enciphered-one-line.rpl", plain, 1},
-        {"enciphered-many-lines.rpl", plain, 1},
-        {"enciphered-other-key.rpl", "", 1},
-        {"enciphered-short.rpl", "", 1},
-        {"enciphered-short-data-key.rpl", "", 1},
-        {"enciphered-empty.rpl", "", 0}, // no payload: the key is not needed
+        {"enciphered-one-line.rpl", plain, 1, false},
+        {"enciphered-many-lines.rpl", plain, 1, false},
+        {"enciphered-other-key.rpl", "", 1, true},
+        {"enciphered-short.rpl", "", 1, true},
+        {"enciphered-short-data-key.rpl", "", 1, true},
+        {"enciphered-empty.rpl", "", 0, false}, // no payload: the key is not needed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -199,7 +200,10 @@ TEST(SimLockDecryptTest, EncipheredFilesMadeByAnotherTool) {
             [&](const std::string& line) { log.push_back(line); });
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(lookups, c.keyLookups);
-        EXPECT_TRUE(log.empty());
+        // A key that does not open the file leaves one line saying so.
+        const std::vector<std::string> failure{
+            "SIM lock data file could not be deciphered with the configured private key."};
+        EXPECT_EQ(log, c.failureLogged ? failure : std::vector<std::string>{});
     }
 }
 
@@ -222,44 +226,79 @@ TEST(SimLockKeySettingTest, ReadsTheKeyFileNamedByTheSetting) {
     for (char c : keyText)
         if (c != '\n')
             compact += c;
+    const std::string crlfKey = [&] {
+        std::string crlf;
+        for (char c : keyText)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return crlf;
+    }();
     struct Case {
         const char* what;
         std::string path; // "" stands for an unset variable
         std::string expectedKey;
-        std::string problemStart;
+        std::string problem;
     };
-    const std::string noKey = "SIM lock data file is enciphered but no private key is configured";
-    const std::string unreadable = "SIM lock data file is enciphered but the private key file";
+    const std::string keyFile =
+        "SIM lock data file is enciphered but the private key file (QUARN_SIMLOCK_KEY_FILE)";
+    const std::string notAKey = keyFile + " does not hold a usable RSA private key (the Base64 "
+                                          "text of a PKCS #8 key).";
     const Case cases[] = {
-        {"unset", "", "", noKey},
-        {"missing file", dataPath("simlock/no-such-key.b64"), "", unreadable},
-        {"empty file", temp.write("empty.b64", ""), "", unreadable},
-        {"white space only", temp.write("blank.b64", " \r\n\t\r\n"), "", unreadable},
+        {"unset", "", "",
+         "SIM lock data file is enciphered but no private key is configured "
+         "(QUARN_SIMLOCK_KEY_FILE is not set)."},
+        {"missing file", dataPath("simlock/no-such-key.b64"), "", keyFile + " does not exist."},
+        // An operator who puts the key text itself into the variable.
+        {"the key text instead of a path", compact, "", keyFile + " does not exist."},
+        {"a folder", dataPath("simlock"), "", keyFile + " does not exist."},
+        {"empty file", temp.write("empty.b64", ""), "", notAKey},
+        {"white space only", temp.write("blank.b64", " \r\n\t\r\n"), "", notAKey},
+        {"PEM instead of Base64 DER",
+         temp.write("key.pem", "-----BEGIN PRIVATE KEY-----\n" + keyText +
+                                   "-----END PRIVATE KEY-----\n"),
+         "", notAKey},
+        {"damaged key", temp.write("damaged.b64", compact.substr(0, compact.size() / 2)), "",
+         notAKey},
+        {"too large to be a key", temp.write("big.b64", std::string(100000, 'A')), "", notAKey},
+        {"a key too small to carry a data key", dataPath("simlock/small-key-336.pkcs8.b64"), "",
+         keyFile + " holds an RSA key of 336 bits, too small to carry a data key."},
         {"line breaks and surrounding white space",
-         temp.write(
-             "key.b64", "\r\n  " +
-                            [&] {
-                                std::string crlf;
-                                for (char c : keyText)
-                                    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-                                return crlf;
-                            }() +
-                            "  \r\n"),
-         compact, ""},
-        {"too large to be a key", temp.write("big.b64", std::string(100000, 'A')), "", unreadable},
+         temp.write("key.b64", "\r\n  " + crlfKey + "  \r\n"), compact, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PrivateKeySetting s =
             readPrivateKeySetting(c.path.empty() ? nullptr : c.path.c_str());
         EXPECT_EQ(s.base64, c.expectedKey);
-        EXPECT_EQ(s.available(), c.problemStart.empty());
-        EXPECT_EQ(s.problem.substr(0, c.problemStart.size()), c.problemStart);
-        if (!s.available()) {
-            EXPECT_NE(s.problem.find("(QUARN_SIMLOCK_KEY_FILE)"), std::string::npos);
-        }
+        EXPECT_EQ(s.available(), c.problem.empty());
+        EXPECT_EQ(s.problem, c.problem);
+        // Nothing of the setting's value, nor of a file's content, in the problem.
+        if (!c.path.empty())
+            EXPECT_EQ(s.problem.find(c.path.substr(c.path.size() / 2)), std::string::npos);
+        EXPECT_EQ(s.problem.find(compact.substr(100, 16)), std::string::npos);
     }
     EXPECT_EQ(readPrivateKeySetting("").problem, readPrivateKeySetting(nullptr).problem);
+}
+
+TEST(SimLockKeySettingTest, SecondKeySizeDeciphersToo) {
+    // A 3072-bit key: its data key is 342 bytes, more than the 256 that the
+    // ARC4 key schedule mixes in.
+    const PrivateKeySetting key =
+        readPrivateKeySetting(dataPath("simlock/test-key-3072.pkcs8.b64").c_str());
+    ASSERT_TRUE(key.available()) << key.problem;
+    std::vector<std::string> log;
+    const std::string text = readSimLockDataText(
+        dataPath("simlock/enciphered-3072.rpl"), [&]() -> const PrivateKeySetting& { return key; },
+        [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(text, readBytes(dataPath("simlock/enciphered-plain.txt")));
+    EXPECT_TRUE(log.empty());
+    // The 2048-bit files do not open with it, and say so.
+    EXPECT_EQ(readSimLockDataText(
+                  dataPath("simlock/enciphered-one-line.rpl"),
+                  [&]() -> const PrivateKeySetting& { return key; },
+                  [&](const std::string& line) { log.push_back(line); }),
+              "");
+    EXPECT_EQ(log, std::vector<std::string>{
+                       "SIM lock data file could not be deciphered with the configured private key."});
 }
 
 TEST(SimLockFileTest, PlainFilesKeepEveryLineWithOneLf) {

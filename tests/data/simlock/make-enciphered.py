@@ -13,9 +13,15 @@ Writes, next to this script:
   enciphered-short-data-key.rpl  a data key shorter than the ARC4 key buffer
   enciphered-empty.rpl      only the first line
 Run it again only to renew these files; the tests use the committed outputs.
+
+With --key-bits N it writes only a key of another size and one file for it,
+holding the same plain text (enciphered-plain.txt):
+  test-key-N.pkcs8.b64      Base64 of the PKCS #8 DER key
+  enciphered-N.rpl          the payload on one line
 """
 import base64
 import os
+import sys
 import subprocess
 import tempfile
 from pathlib import Path
@@ -23,7 +29,10 @@ from pathlib import Path
 here = Path(__file__).resolve().parent
 HEADER = b"REBUILD DATA"
 KEY_BITS = 2048
-DATA_KEY_LENGTH = (KEY_BITS - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
+
+
+def data_key_length(key_bits):
+    return (key_bits - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
 
 
 def arc4(key, data):
@@ -61,9 +70,9 @@ def openssl(*args, data=None):
                           capture_output=True).stdout
 
 
-def make_key(folder, name):
+def make_key(folder, name, key_bits=KEY_BITS):
     pem = folder / (name + ".pem")
-    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{KEY_BITS}",
+    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{key_bits}",
             "-out", str(pem))
     der = openssl("pkcs8", "-topk8", "-nocrypt", "-outform", "DER", "-in", str(pem))
     return pem, der
@@ -108,19 +117,34 @@ def write_rpl(name, payload_lines, line_end=b"\n"):
     (here / name).write_bytes(body)
 
 
+def write_key(name, der):
+    b64 = base64.b64encode(der).decode()
+    (here / name).write_text("\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) + "\n")
+
+
+def other_size(key_bits):
+    with tempfile.TemporaryDirectory() as tmp:
+        pem, der = make_key(Path(tmp), "test", key_bits)
+        write_key(f"test-key-{key_bits}.pkcs8.b64", der)
+        text = (here / "enciphered-plain.txt").read_bytes()
+        data_key = os.urandom(data_key_length(key_bits))
+        write_rpl(f"enciphered-{key_bits}.rpl",
+                  [enciphered(oaep_encrypt(pem, data_key), arc4(data_key, text))])
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--key-bits":
+        other_size(int(sys.argv[2]))
+        return
     with tempfile.TemporaryDirectory() as tmp:
         folder = Path(tmp)
         pem, der = make_key(folder, "test")
         other_pem, _ = make_key(folder, "other")
-
-        b64 = base64.b64encode(der).decode()
-        (here / "test-key.pkcs8.b64").write_text(
-            "\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) + "\n")
+        write_key("test-key.pkcs8.b64", der)
 
         text = plain_text()
         (here / "enciphered-plain.txt").write_bytes(text)
-        data_key = os.urandom(DATA_KEY_LENGTH)
+        data_key = os.urandom(data_key_length(KEY_BITS))
         c2 = arc4(data_key, text)
         payload = enciphered(oaep_encrypt(pem, data_key), c2)
 
