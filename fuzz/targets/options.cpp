@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     } catch (const ErrorCode&) {
     }
-    commandLineText(args, optionValueIndex("-pin", args));
+    commandLineText(args);
     return 0;
 }

@@ -24,7 +24,7 @@ int runProgram(const Arguments& args) {
     if (!workingDirectory)
         commandLine.pathTooLong = true;
     // The PIN never reaches the log: its value is masked in the logged command line.
-    std::string commandLineForLog = commandLineText(args, optionValueIndex("-pin", args));
+    std::string commandLineForLog = commandLineText(args);
 
     for (const std::string& line : bannerLines())
         writeLine(line);

@@ -1,6 +1,8 @@
 #include "core/Options.h"
 
 #include "core/ErrorCode.h"
+#include "core/FailedList.h"
+#include "core/LogNaming.h"
 #include "core/PathText.h"
 #include "core/TextCase.h"
 #include "core/VariantList.h"
@@ -94,10 +96,12 @@ SharingArguments parseSharingArguments(const std::string& text) {
     return result;
 }
 
-std::string commandLineText(const Arguments& args, std::size_t maskIndex) {
+std::string commandLineText(const Arguments& args) {
     std::string text;
-    for (std::size_t i = 0; i < args.size(); ++i)
-        text += (i == maskIndex ? std::string("****") : args[i]) + " ";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool afterPin = i > 0 && lowerCase(args[i - 1]) == "-pin";
+        text += (afterPin ? std::string("****") : args[i]) + " ";
+    }
     return text;
 }
 
@@ -140,7 +144,9 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.flashRetryCount = toNumber(optionValue("-r", args));
 
     result.variantPattern = optionValue("-v", args);
-    result.variantListFile = path("-vf", true);
+    // -vf given with -v is ignored entirely, its path not even normalised.
+    if (result.variantPattern.empty())
+        result.variantListFile = path("-vf", true);
     result.connection = optionValue("-c", args);
 
     if (o.rdCertificatePath.empty()) {
@@ -172,6 +178,13 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
     RunOptions& o = commandLine.options;
     if (commandLine.pathTooLong)
+        throw ErrorCode(kPathTooLong);
+    // The files that the run names itself must fit too, or the run would go
+    // unlogged, or lose its list of failed variants.
+    const std::string& logFolder =
+        o.logDirectory.empty() ? o.currentDirectory : o.logDirectory;
+    if (!fitsMaxPath(logFilePath(logFolder, "00")) ||
+        !fitsMaxPath(o.currentDirectory + failedVariantsFileName("00")))
         throw ErrorCode(kPathTooLong);
     if (!commandLine.variantPattern.empty()) {
         auto pattern =

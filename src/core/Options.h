@@ -37,9 +37,10 @@ struct SharingArguments {
 // "<port>,<r|rw>,<clients>"; raises ErrorCode 13 when malformed.
 SharingArguments parseSharingArguments(const std::string& text);
 
-// The command line as logged: every argument followed by one blank, the
-// argument at `maskIndex` (if any) replaced by "****".
-std::string commandLineText(const Arguments& args, std::size_t maskIndex);
+// The command line as logged: every argument followed by one blank, and every
+// argument that follows a "-pin" in any case (a PIN, wherever the option
+// reader finds it or not) replaced by "****".
+std::string commandLineText(const Arguments& args);
 
 // What the command line gives before validation: the record and the raw
 // values that validation still needs.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace quarn {
 namespace {
 
@@ -103,6 +105,57 @@ TEST(Options, OverlongPathIsReported) {
     EXPECT_FALSE(readCommandLine(argsOf({"-pl", "C:\\x"}), kCwd, test::fakePaths()).pathTooLong);
 }
 
+// The ErrorCode that validation raises for a command line on a file system
+// holding `files`; 0 when it passes.
+int validationCode(std::initializer_list<std::string> rest, const std::string& cwd,
+                   std::map<std::string, std::string> files) {
+    const PathPlatform platform = test::fakePaths(std::move(files));
+    CommandLine commandLine = readCommandLine(argsOf(rest), cwd, platform);
+    try {
+        validate(commandLine, platform);
+        return 0;
+    } catch (const ErrorCode& e) {
+        return e.value();
+    }
+}
+
+TEST(Options, PathsThatTheRunBuildsMustFitToo) {
+    // A folder of 250 characters with its final backslash: it fits, but not
+    // the log file name (12 characters) behind it, nor the failed-variants
+    // list name (33 characters).
+    const std::string deep = "C:\\" + std::string(246, 'd') + "\\";
+    const std::string fits = "C:\\" + std::string(200, 'f') + "\\";
+    ASSERT_EQ(deep.size(), 250u);
+    const std::map<std::string, std::string> files = {
+        {deep + "a.vpl", ""}, {fits + "a.vpl", ""}, {kCwd + "a.vpl", ""}};
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string> args;
+        std::string cwd;
+        int code;
+    } cases[] = {
+        {"log folder whose log file does not fit", {"-v", "a.vpl", "-pl", deep}, kCwd, 37},
+        {"log folder that fits", {"-v", "a.vpl", "-pl", fits}, kCwd, 0},
+        {"working directory whose log file does not fit", {"-v", deep + "a.vpl"}, deep, 37},
+        {"working directory whose log fits, but not the list",
+         {"-v", fits + "a.vpl"},
+         "C:\\" + std::string(226, 'w') + "\\",
+         37},
+        {"working directory whose list fits", {"-v", fits + "a.vpl"}, fits, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validationCode(c.args, c.cwd, files), c.code) << c.what;
+}
+
+TEST(Options, VariantListIsIgnoredEntirelyWithV) {
+    const std::map<std::string, std::string> files = {{kCwd + "a.vpl", ""}};
+    const std::string overlong = "C:\\" + std::string(300, 'x') + "\\list.txt";
+    EXPECT_EQ(validationCode({"-v", "a.vpl", "-vf", overlong}, kCwd, files), 0);
+    EXPECT_EQ(validationCode({"-v", "a.vpl", "-vf", "missing.txt"}, kCwd, files), 0);
+    EXPECT_EQ(validationCode({"-vf", overlong}, kCwd, files), 37);
+    EXPECT_EQ(validationCode({"-vf", "missing.txt"}, kCwd, files), 11);
+}
+
 TEST(Options, ConnectionStrings) {
     struct Case {
         std::string in, out;
@@ -132,13 +185,21 @@ TEST(Options, SharingArguments) {
     EXPECT_FALSE(optionsOf({"-v", "a.vpl", "-cs"}).shareConnection);
 }
 
-TEST(Options, LoggedCommandLineMasksOnlyThePinValue) {
-    Arguments args = argsOf({"-v", "a.vpl", "-pin", "1234", "-c", "1234"});
-    EXPECT_EQ(commandLineText(args, optionValueIndex("-pin", args)),
-              "C:\\tools\\quarn.exe -v a.vpl -pin **** -c 1234 ");
-    Arguments noPin = argsOf({"-v", "a.vpl"});
-    EXPECT_EQ(commandLineText(noPin, optionValueIndex("-pin", noPin)),
-              "C:\\tools\\quarn.exe -v a.vpl ");
+TEST(Options, LoggedCommandLineMasksEveryPinValue) {
+    struct Case {
+        std::initializer_list<std::string> args;
+        std::string logged;
+    } cases[] = {
+        {{"-v", "a.vpl", "-pin", "1234", "-c", "1234"},
+         "C:\\tools\\quarn.exe -v a.vpl -pin **** -c 1234 "},
+        {{"-v", "a.vpl"}, "C:\\tools\\quarn.exe -v a.vpl "},
+        // The option reader takes the first -pin; the others are masked all the same.
+        {{"-pin", "1234", "-PIN", "5678", "-Pin", "9999"},
+         "C:\\tools\\quarn.exe -pin **** -PIN **** -Pin **** "},
+        {{"-v", "a.vpl", "-pin"}, "C:\\tools\\quarn.exe -v a.vpl -pin "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(commandLineText(argsOf(c.args)), c.logged);
 }
 
 } // namespace
