@@ -7,7 +7,7 @@ namespace quarn {
 
 // The ErrorCode raised when the SPR file name built from the phone's label
 // texts (and the package's version) cannot be used as a file name in the
-// output folder. It fails the variant; the step has shown its own error line,
+// output folder, or the path it makes there is longer than 260 characters. It fails the variant; the step has shown its own error line,
 // so the entry point has no message of its own for it.
 inline constexpr int kUnsafeSprFileName = 36;
 

@@ -79,8 +79,12 @@ void GeneratorApp::run() {
         }
         writeLogLine("Connection sharing started.");
         saveStatusPosition();
-        waitForSpaceBar(
-            "Connect tracing software to shared connection now. Press Space bar to continue.");
+        if (!waitForSpaceBar(
+                "Connect tracing software to shared connection now. Press Space bar to continue.")) {
+            const std::string noInput = "no console input: continuing without waiting";
+            writeLine(noInput);
+            writeLogLine(noInput);
+        }
     }
 
     // A failed variant: under -a the run ends with the same failure, after

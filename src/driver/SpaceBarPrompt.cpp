@@ -10,7 +10,7 @@
 
 namespace quarn {
 
-void waitForSpaceBar(const std::string& prompt) {
+bool waitForSpaceBar(const std::string& prompt) {
     std::fflush(stdout);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -19,16 +19,16 @@ void waitForSpaceBar(const std::string& prompt) {
     if (haveConsole)
         SetConsoleCursorPosition(output, start);
     writeText(prompt);
-    for (;;) {
-        int key = _getch();
-        if (key == ' ' || key == EOF)
-            break;
-    }
+    int key;
+    do
+        key = _getch();
+    while (key != ' ' && key != EOF);
     if (haveConsole)
         SetConsoleCursorPosition(output, start);
     writeText(std::string(79, ' '));
     if (haveConsole)
         SetConsoleCursorPosition(output, start);
+    return key == ' ';
 }
 
 } // namespace quarn

@@ -42,6 +42,10 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
         options_.logDirectory.empty() ? options_.currentDirectory : options_.logDirectory;
     logNumber_ = chooseLogNumber(logFolder);
     log_.setPath(quarn::logFilePath(logFolder, logNumber_));
+    log_.onFirstFailure([this](const std::string& path) {
+        console_.showUnloggedError("\nERROR: A line could not be written to the log file " +
+                                   path + ": the log is incomplete.");
+    });
     progressPhase_ = 0;
 
     printRunSummary();

@@ -19,12 +19,25 @@ void LogFile::writeLine(const std::string& text) const {
     // this returns, and nothing is held open between lines.
     HANDLE file = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        reportFailure();
         return;
+    }
     DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    const bool whole =
+        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size();
     FlushFileBuffers(file);
     CloseHandle(file);
+    if (!whole)
+        reportFailure();
+}
+
+void LogFile::reportFailure() const {
+    if (failureReported_ || !failureReport_)
+        return;
+    failureReported_ = true;
+    failureReport_(path_);
 }
 
 } // namespace quarn

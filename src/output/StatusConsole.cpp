@@ -62,4 +62,10 @@ void StatusConsole::endLine() {
     writeText("\n");
 }
 
+void StatusConsole::showUnloggedError(const std::string& text) {
+    setColour(kErrorColour);
+    writeLine(text);
+    setColour(kNormalColour);
+}
+
 } // namespace quarn

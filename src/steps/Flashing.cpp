@@ -82,6 +82,9 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
             call(flasher, &IFlasher::Finish);
             flasherEvents.disconnect();
             showError(label_, comErrorText(e));
+            // The reason stays on its own line; the retry line goes below it.
+            endConsoleLine();
+            saveStatusPosition();
             showStatus("\n" + label_ + "Retry " + std::to_string(attempt + 1) + "\n");
             // The next attempt's progress goes on the line below the retry line.
             saveStatusPosition();

@@ -1,4 +1,5 @@
 #include "core/ErrorCode.h"
+#include "core/PathText.h"
 #include "core/SprName.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
@@ -36,6 +37,10 @@ void GeneratorApp::runSprStep(const std::string& sprPath) {
     const std::string name = sprPath.starts_with(folder) ? sprPath.substr(folder.size()) : sprPath;
     if (!sprPath.starts_with(folder) || !isSafeFileName(name)) {
         showError(label(), "SPR file name is not a valid file name: " + printableText(name));
+        throw ErrorCode(kUnsafeSprFileName);
+    }
+    if (!fitsMaxPath(sprPath)) {
+        showError(label(), "SPR file path is longer than 260 characters: " + sprPath);
         throw ErrorCode(kUnsafeSprFileName);
     }
 

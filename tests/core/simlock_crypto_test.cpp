@@ -272,8 +272,9 @@ TEST(SimLockKeySettingTest, ReadsTheKeyFileNamedByTheSetting) {
         EXPECT_EQ(s.available(), c.problem.empty());
         EXPECT_EQ(s.problem, c.problem);
         // Nothing of the setting's value, nor of a file's content, in the problem.
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_EQ(s.problem.find(c.path.substr(c.path.size() / 2)), std::string::npos);
+        }
         EXPECT_EQ(s.problem.find(compact.substr(100, 16)), std::string::npos);
     }
     EXPECT_EQ(readPrivateKeySetting("").problem, readPrivateKeySetting(nullptr).problem);
