@@ -17,11 +17,12 @@ tmux_stop() {
 }
 
 # tmux_run FOLDER ARGS...: starts quarn in FOLDER and waits (at most 120 s)
-# until it has ended; its exit code is then in $tmux_exit.
+# until it has ended; its exit code is then in $tmux_exit. The tmux server
+# does not pass our environment on: $tmux_env (NAME='value' pairs) adds to it.
 tmux_run() {
     local folder=$1
     shift
-    local command="cd '$folder' && WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
+    local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
     local a
     for a in "$@"; do
         command+=" '${a//\'/\'\\\'\'}'"
