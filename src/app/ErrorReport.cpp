@@ -28,7 +28,7 @@ std::string comFailureReport(const ComError& error) {
 }
 
 int reportError(HANDLE console, const ErrorCode& error) {
-    printInRed(console, errorCodeMessage(error.value()));
+    printInRed(console, error.message());
     return error.value();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 
 #include <windows.h>
@@ -18,7 +19,8 @@ using namespace quarn;
 
 namespace {
 
-int runProgram(const Arguments& args) {
+int runProgram(const AnsiArguments& command) {
+    const Arguments& args = command.arguments;
     auto workingDirectory = currentDirectory();
     CommandLine commandLine = readCommandLine(args, workingDirectory.value_or(""), systemPaths());
     if (!workingDirectory)
@@ -34,6 +36,12 @@ int runProgram(const Arguments& args) {
         return 1;
     }
 
+    // Names that the code page cannot carry are refused before anything else
+    // looks at them: in their place a "?" would act as a wildcard.
+    if (!workingDirectoryInCodePage())
+        throw ErrorCode(kNotInCodePage, "\nERROR: The working directory holds characters that "
+                                        "the system code page cannot represent.");
+    refuseUnrepresentableValues(args, command.unrepresentable);
     validate(commandLine, systemPaths());
     auto app = std::make_unique<GeneratorApp>(kVersion);
     app->startup(commandLineForLog, commandLine.options);
@@ -44,14 +52,15 @@ int runProgram(const Arguments& args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// The wide entry point: the arguments arrive as UTF-16, so that a name the
+// code page cannot carry is noticed instead of arriving with "?" in it.
+int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-    Arguments args(argv, argv + argc);
 
     int exitCode;
     try {
-        exitCode = runProgram(args);
+        exitCode = runProgram(ansiArguments(argc, argv));
     } catch (const ErrorCode& error) {
         exitCode = reportError(console, error);
     } catch (const ComError& error) {

@@ -29,6 +29,10 @@ std::string errorCodeMessage(int value) {
              "\nconnection sharing and try again."},
         {kPathTooLong, "\nERROR: A given path or the working directory is longer than 260 "
                        "characters."},
+        {kNotInCodePage, "\nERROR: A given name holds characters that the system code page cannot "
+                         "represent."},
+        {kNumberTooLarge, "\nERROR: A given number is too large."},
+        {kListNotText, "\nERROR: The file containing VPL paths is not a text file."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

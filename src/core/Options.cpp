@@ -175,17 +175,53 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     return result;
 }
 
+const std::vector<std::string>& valueOptions() {
+    static const std::vector<std::string> options = {
+        "-v",     "-vf",   "-c",    "-cs", "-po",  "-pl",   "-pa",
+        "-psiml", "-prdc", "-padl", "-r",  "-pin", "-pwrt", "-onto",
+    };
+    return options;
+}
+
+void refuseUnrepresentableValues(const Arguments& args,
+                                 const std::vector<std::size_t>& unrepresentable) {
+    const bool variantListIgnored = !optionValue("-v", args).empty();
+    for (const std::string& option : valueOptions()) {
+        if (option == "-vf" && variantListIgnored)
+            continue;
+        const std::size_t index = optionValueIndex(option, args);
+        if (std::find(unrepresentable.begin(), unrepresentable.end(), index) !=
+            unrepresentable.end())
+            throw ErrorCode(kNotInCodePage, "\nERROR: The value of " + option +
+                                                " holds characters that the system code page "
+                                                "cannot represent.");
+    }
+}
+
+namespace {
+
+void refuseAbove(const std::string& option, std::int32_t value, std::int32_t most) {
+    if (value > most)
+        throw ErrorCode(kNumberTooLarge, "\nERROR: The value of " + option +
+                                             " is too large: at most " + std::to_string(most) +
+                                             " is accepted.");
+}
+
+} // namespace
+
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
     RunOptions& o = commandLine.options;
     if (commandLine.pathTooLong)
         throw ErrorCode(kPathTooLong);
     // The files that the run names itself must fit too, or the run would go
     // unlogged, or lose its list of failed variants.
-    const std::string& logFolder =
-        o.logDirectory.empty() ? o.currentDirectory : o.logDirectory;
+    const std::string& logFolder = o.logDirectory.empty() ? o.currentDirectory : o.logDirectory;
     if (!fitsMaxPath(logFilePath(logFolder, "00")) ||
         !fitsMaxPath(o.currentDirectory + failedVariantsFileName("00")))
         throw ErrorCode(kPathTooLong);
+    refuseAbove("-r", o.flashRetryCount, kMaxFlashRetryCount);
+    refuseAbove("-pwrt", o.powerDownTimeMs, kMaxWaitMs);
+    refuseAbove("-onto", o.onlineTimeoutMs, kMaxWaitMs);
     if (!commandLine.variantPattern.empty()) {
         auto pattern =
             normalizePath(commandLine.variantPattern, true, o.currentDirectory, platform);

@@ -60,6 +60,22 @@ std::optional<std::string> normalizePath(const std::string& path, bool isFile,
                                          const std::string& currentDirectory,
                                          const PathPlatform& platform);
 
+// Upper bounds of the numeric options: a larger value would make a run retry
+// or wait practically forever.
+inline constexpr std::int32_t kMaxFlashRetryCount = 100;
+inline constexpr std::int32_t kMaxWaitMs = 3600000; // one hour, for -pwrt and -onto
+
+// The options that take a value.
+const std::vector<std::string>& valueOptions();
+
+// Raises ErrorCode kNotInCodePage, naming the option, when the value that the
+// option reader takes for an option is one of the `unrepresentable` arguments
+// (indices into args): a name the system's code page cannot carry would reach
+// the program with "?" in its place, which a file search takes as a wildcard.
+// A -vf value given with -v is ignored, as -vf itself is.
+void refuseUnrepresentableValues(const Arguments& args,
+                                 const std::vector<std::size_t>& unrepresentable);
+
 // Reads the options and computes the defaults. `currentDirectory` ends in "\".
 CommandLine readCommandLine(const Arguments& args, const std::string& currentDirectory,
                             const PathPlatform& platform);

@@ -22,6 +22,9 @@ struct PathPlatform {
         findFiles;
     // The whole content of a file; no value when it cannot be read.
     std::function<std::optional<std::string>(const std::string& path)> readFile;
+    // UTF-16 text in the system's code page; no value when a character cannot
+    // be represented there without loss.
+    std::function<std::optional<std::string>(const std::u16string& text)> fromUtf16;
 };
 
 } // namespace quarn

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "core/PathText.h"
+#include "platform/CodePage.h"
 #include "platform/FileSearch.h"
 
 #include <windows.h>
@@ -53,12 +54,19 @@ std::optional<std::string> currentDirectory() {
     return directory;
 }
 
+bool workingDirectoryInCodePage() {
+    wchar_t buffer[kMaxPath];
+    const DWORD length = GetCurrentDirectoryW(kMaxPath, buffer);
+    return length > 0 && length < kMaxPath && ansiFromWide(std::wstring_view(buffer, length));
+}
+
 bool pathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 const PathPlatform& systemPaths() {
-    static const PathPlatform platform{canonicalize, pathExists, findFiles, readWholeFile};
+    static const PathPlatform platform{canonicalize, pathExists, findFiles, readWholeFile,
+                                       ansiFromUtf16};
     return platform;
 }
 

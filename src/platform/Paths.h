@@ -10,6 +10,10 @@ namespace quarn {
 // The working directory with a final "\"; no value when longer than 260 characters.
 std::optional<std::string> currentDirectory();
 
+// True when the working directory's name fits the system's code page, so that
+// relative paths resolve to what the user meant.
+bool workingDirectoryInCodePage();
+
 // True when a file or directory exists at `path`.
 bool pathExists(const std::string& path);
 

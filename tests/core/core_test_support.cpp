@@ -74,6 +74,16 @@ PathPlatform fakePaths(std::map<std::string, std::string> files) {
             return std::nullopt;
         return file->second;
     };
+    // A code page of ASCII only: anything else cannot be represented.
+    platform.fromUtf16 = [](const std::u16string& text) -> std::optional<std::string> {
+        std::string result;
+        for (char16_t c : text) {
+            if (c > 0x7F)
+                return std::nullopt;
+            result += static_cast<char>(c);
+        }
+        return result;
+    };
     return platform;
 }
 

@@ -24,8 +24,8 @@ inline std::string testDataPath(const std::string& name) {
 }
 
 // The file system of a Windows machine with only the given files: paths are
-// canonical once "." and ".." segments are resolved, and a folder exists
-// when a file lies in it.
+// canonical once "." and ".." segments are resolved, a folder exists when a
+// file lies in it, and the code page holds only ASCII.
 PathPlatform fakePaths(std::map<std::string, std::string> files = {});
 
 // The final message bytes after applying the byte settings in order.

@@ -156,6 +156,77 @@ TEST(Options, VariantListIsIgnoredEntirelyWithV) {
     EXPECT_EQ(validationCode({"-vf", "missing.txt"}, kCwd, files), 11);
 }
 
+TEST(Options, NumbersAboveTheirBoundAreRefusedBeforeTheRun) {
+    const std::map<std::string, std::string> files = {{kCwd + "a.vpl", ""}};
+    struct Case {
+        std::initializer_list<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"-r", "100"}, 0, ""},
+        {{"-r", "101"}, 39, "\nERROR: The value of -r is too large: at most 100 is accepted."},
+        {{"-r", "99999999999"},
+         39,
+         "\nERROR: The value of -r is too large: at most 100 is accepted."},
+        {{"-pwrd", "-pwrt", "3600000"}, 0, ""},
+        {{"-pwrd", "-pwrt", "4294967296"},
+         39,
+         "\nERROR: The value of -pwrt is too large: at most 3600000 is accepted."},
+        {{"-onto", "3600000"}, 0, ""},
+        {{"-onto", "3600001"},
+         39,
+         "\nERROR: The value of -onto is too large: at most 3600000 is accepted."},
+        // Negative values keep their defaults, as before.
+        {{"-r", "-99999999999", "-pwrt", "-1"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        Arguments args = argsOf(c.args);
+        args.insert(args.end(), {"-v", "a.vpl"});
+        const PathPlatform platform = test::fakePaths(files);
+        CommandLine commandLine = readCommandLine(args, kCwd, platform);
+        try {
+            validate(commandLine, platform);
+            EXPECT_EQ(c.code, 0) << args[2];
+        } catch (const ErrorCode& e) {
+            EXPECT_EQ(e.value(), c.code) << args[2];
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
+TEST(Options, ValuesTheCodePageCannotCarryAreRefusedNamingTheOption) {
+    struct Case {
+        std::initializer_list<std::string> args;
+        std::vector<std::size_t> unrepresentable; // indices, the program path is 0
+        std::string refused;                      // the option named, "" when accepted
+    } cases[] = {
+        {{"-v", "?????.vpl"}, {2}, "-v"},
+        {{"-vf", "?????.txt"}, {2}, "-vf"},
+        {{"-v", "a.vpl", "-po", "C:\\???"}, {4}, "-po"},
+        {{"-v", "a.vpl", "-pl", "C:\\???"}, {4}, "-pl"},
+        {{"-v", "a.vpl", "-psiml", "???.rpl"}, {4}, "-psiml"},
+        {{"-v", "a.vpl", "-PRDC", "???.bin"}, {4}, "-prdc"},
+        // Arguments the option reader does not take are ignored, as always.
+        {{"-v", "a.vpl", "stray-????"}, {3}, ""},
+        {{"-v", "a.vpl", "-pl", "C:\\a", "-pl", "C:\\???"}, {6}, ""},
+        {{"-v", "a.vpl", "-vf", "?????.txt"}, {4}, ""},
+        // The program's own path is only logged.
+        {{"-v", "a.vpl"}, {0}, ""},
+    };
+    for (const auto& c : cases) {
+        const Arguments args = argsOf(c.args);
+        try {
+            refuseUnrepresentableValues(args, c.unrepresentable);
+            EXPECT_EQ(c.refused, "") << args[1];
+        } catch (const ErrorCode& e) {
+            EXPECT_EQ(e.value(), 38);
+            EXPECT_EQ(e.message(), "\nERROR: The value of " + c.refused +
+                                       " holds characters that the system code page cannot "
+                                       "represent.");
+        }
+    }
+}
+
 TEST(Options, ConnectionStrings) {
     struct Case {
         std::string in, out;

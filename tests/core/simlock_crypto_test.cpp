@@ -253,8 +253,8 @@ TEST(SimLockKeySettingTest, ReadsTheKeyFileNamedByTheSetting) {
         {"empty file", temp.write("empty.b64", ""), "", notAKey},
         {"white space only", temp.write("blank.b64", " \r\n\t\r\n"), "", notAKey},
         {"PEM instead of Base64 DER",
-         temp.write("key.pem", "-----BEGIN PRIVATE KEY-----\n" + keyText +
-                                   "-----END PRIVATE KEY-----\n"),
+         temp.write("key.pem",
+                    "-----BEGIN PRIVATE KEY-----\n" + keyText + "-----END PRIVATE KEY-----\n"),
          "", notAKey},
         {"damaged key", temp.write("damaged.b64", compact.substr(0, compact.size() / 2)), "",
          notAKey},
@@ -298,8 +298,9 @@ TEST(SimLockKeySettingTest, SecondKeySizeDeciphersToo) {
                   [&]() -> const PrivateKeySetting& { return key; },
                   [&](const std::string& line) { log.push_back(line); }),
               "");
-    EXPECT_EQ(log, std::vector<std::string>{
-                       "SIM lock data file could not be deciphered with the configured private key."});
+    EXPECT_EQ(log,
+              std::vector<std::string>{
+                  "SIM lock data file could not be deciphered with the configured private key."});
 }
 
 TEST(SimLockFileTest, PlainFilesKeepEveryLineWithOneLf) {

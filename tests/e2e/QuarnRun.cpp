@@ -17,25 +17,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoteArgument(const std::string& argument) {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+std::wstring quoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
         return argument;
-    std::string quoted = "\"";
+    std::wstring quoted = L"\"";
     size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        if (c == '"')
-            quoted.append(backslashes * 2 + 1, '\\');
+        if (c == L'"')
+            quoted.append(backslashes * 2 + 1, L'\\');
         else
-            quoted.append(backslashes, '\\');
+            quoted.append(backslashes, L'\\');
         backslashes = 0;
         quoted += c;
     }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+// Text in the ANSI code page as UTF-16, as CreateProcessA would pass it on.
+std::wstring wide(const std::string& text) {
+    std::wstring result(text.size(), L'\0');
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                      result.data(), static_cast<int>(result.size()));
+    result.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return result;
 }
 
 std::string environmentBlock(const std::map<std::string, std::string>& extra) {
@@ -80,9 +89,11 @@ std::string unixToWindows(const std::string& path) {
 } // namespace
 
 RunResult runQuarn(const RunSetup& setup) {
-    std::string commandLine = quoteArgument(exeFolder() + "quarn.exe");
+    std::wstring commandLine = quoteArgument(wide(exeFolder() + "quarn.exe"));
     for (const auto& argument : setup.arguments)
-        commandLine += " " + quoteArgument(argument);
+        commandLine += L" " + quoteArgument(wide(argument));
+    for (const auto& argument : setup.wideArguments)
+        commandLine += L" " + quoteArgument(argument);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, inRead, inWrite;
@@ -92,7 +103,7 @@ RunResult runQuarn(const RunSetup& setup) {
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inRead;
@@ -100,18 +111,18 @@ RunResult runQuarn(const RunSetup& setup) {
     startup.hStdError = outWrite;
     PROCESS_INFORMATION process{};
     std::string environment = environmentBlock(setup.environment);
-    std::vector<char> mutableLine(commandLine.begin(), commandLine.end());
-    mutableLine.push_back('\0');
-    BOOL started =
-        CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                       setup.workingDirectory.empty() ? nullptr : setup.workingDirectory.c_str(),
-                       &startup, &process);
+    std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
+    mutableLine.push_back(L'\0');
+    const std::wstring workingDirectory = wide(setup.workingDirectory);
+    BOOL started = CreateProcessW(
+        nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(inRead);
     if (!started) {
         CloseHandle(outRead);
         CloseHandle(inWrite);
-        throw std::runtime_error("cannot start quarn.exe: " + commandLine);
+        throw std::runtime_error("cannot start quarn.exe");
     }
 
     std::thread feeder([&] {

@@ -19,6 +19,7 @@ struct RunSetup {
     std::string workingDirectory;                   // empty: the current one
     std::map<std::string, std::string> environment; // added to (or replacing in) ours
     std::string input;                              // standard input text
+    std::vector<std::wstring> wideArguments;        // after `arguments`, in UTF-16
 };
 
 // Runs quarn.exe (next to this test program) and waits for it to end.

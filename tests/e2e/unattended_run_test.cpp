@@ -140,9 +140,9 @@ TEST_F(UnattendedRun, KeySettingProblemNeverCarriesTheKey) {
     std::string key = readFile(testDataFolder() + "simlock\\test-key.pkcs8.b64");
     key.erase(std::remove(key.begin(), key.end(), '\n'), key.end());
     const std::string data = testDataFolder() + "simlock\\";
-    RunResult result = run({"-v", kalo(), "-siml", "-psiml", data + "enciphered-one-line.rpl",
-                            "-sf", "-ss", "-sv"},
-                           "", {{"QUARN_SIMLOCK_KEY_FILE", key}});
+    RunResult result = run(
+        {"-v", kalo(), "-siml", "-psiml", data + "enciphered-one-line.rpl", "-sf", "-ss", "-sv"},
+        "", {{"QUARN_SIMLOCK_KEY_FILE", key}});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     const std::string log = readFile(dir_.file("quarn_00.log"));
     EXPECT_TRUE(contains(log, "KALO_Sample (1/1) : SIM lock data file is enciphered but the "
@@ -158,9 +158,9 @@ TEST_F(UnattendedRun, KeySettingProblemNeverCarriesTheKey) {
 
 TEST_F(UnattendedRun, KeyThatDoesNotOpenTheFileIsToldApartFromAWrongPhone) {
     const std::string data = testDataFolder() + "simlock\\";
-    RunResult result = run({"-v", kalo(), "-siml", "-psiml", data + "enciphered-other-key.rpl",
-                            "-sf", "-ss", "-sv"},
-                           "", {{"QUARN_SIMLOCK_KEY_FILE", data + "test-key.pkcs8.b64"}});
+    RunResult result = run(
+        {"-v", kalo(), "-siml", "-psiml", data + "enciphered-other-key.rpl", "-sf", "-ss", "-sv"},
+        "", {{"QUARN_SIMLOCK_KEY_FILE", data + "test-key.pkcs8.b64"}});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     const auto log = logTexts(readFile(dir_.file("quarn_00.log")));
     const std::string label = "KALO_Sample (1/1) : ";
