@@ -29,6 +29,12 @@ std::string errorCodeMessage(int value) {
              "\nconnection sharing and try again."},
         {kPathTooLong, "\nERROR: A given path or the working directory is longer than 260 "
                        "characters."},
+        {kRunReportUnusable, "\nERROR: The given run report file cannot be written."},
+        {kFlashFileUnreadable,
+         "\nERROR: A flash file of a variant package is missing or cannot be read."},
+        {kSimLockDataNotDeciphered,
+         "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
+        {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

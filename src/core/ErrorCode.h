@@ -21,6 +21,15 @@ class ErrorCode : public std::exception {
 // in 260 characters; found before the run starts.
 inline constexpr int kPathTooLong = 37;
 
+// The run report file (-pr) cannot be appended to; found before the run starts.
+inline constexpr int kRunReportUnusable = 38;
+
+// Problems that the package check (-check) finds, beyond those a run reports
+// with its own codes.
+inline constexpr int kFlashFileUnreadable = 39;
+inline constexpr int kSimLockDataNotDeciphered = 40;
+inline constexpr int kFolderNotWritable = 41;
+
 // The console message of an error code that ends the run; empty for codes
 // without one.
 std::string errorCodeMessage(int value);

@@ -118,6 +118,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.skipProductCheck = hasFlag("-spc", args);
     o.swVersionInSprName = hasFlag("-swvpl", args);
     o.skipMemoryCardContent = hasFlag("-smmc", args);
+    o.checkPackagesOnly = hasFlag("-check", args);
 
     auto path = [&](const char* option, bool isFile) {
         auto normalized =
@@ -134,6 +135,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.productApiPath = path("-pa", true);
     o.simLockFilePath = path("-psiml", true);
     o.rdCertificatePath = path("-prdc", true);
+    o.runReportPath = path("-pr", true);
     o.smartCardPin = optionValue("-pin", args);
     o.onlineTimeoutMs = toNumber(optionValue("-onto", args));
     o.powerDownTimeMs = toNumber(optionValue("-pwrt", args));
