@@ -6,6 +6,7 @@
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 
 #include <windows.h>
@@ -35,11 +36,14 @@ int runProgram(const Arguments& args) {
     }
 
     validate(commandLine, systemPaths());
+    const std::string& reportPath = commandLine.options.runReportPath;
+    if (!reportPath.empty() && !canAppendTo(reportPath))
+        throw ErrorCode(kRunReportUnusable);
     auto app = std::make_unique<GeneratorApp>(kVersion);
     app->startup(commandLineForLog, commandLine.options);
-    app->run();
+    const int exitCode = app->runOrCheck();
     app->unload();
-    return 0;
+    return exitCode;
 }
 
 } // namespace
