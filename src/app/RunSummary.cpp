@@ -29,6 +29,7 @@ void GeneratorApp::printRunSummary() {
         auto release = queryInterface<IReleaseInfo>(product_);
         std::string name = get(release, &IReleaseInfo::get_ReleaseName);
         std::string version = get(release, &IReleaseInfo::get_ReleaseVersion);
+        report_.release = ReleaseInfo{name, version};
         std::string text = "Trevik Product API release information : " + name + " " + version;
         writeLine(text);
         writeLogLine(text);

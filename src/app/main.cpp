@@ -7,6 +7,7 @@
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
 #include "platform/CodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/Paths.h"
 
 #include <windows.h>
@@ -43,11 +44,14 @@ int runProgram(const AnsiArguments& command) {
                                         "the system code page cannot represent.");
     refuseUnrepresentableValues(args, command.unrepresentable);
     validate(commandLine, systemPaths());
+    const std::string& reportPath = commandLine.options.runReportPath;
+    if (!reportPath.empty() && !canAppendTo(reportPath))
+        throw ErrorCode(kRunReportUnusable);
     auto app = std::make_unique<GeneratorApp>(kVersion);
     app->startup(commandLineForLog, commandLine.options);
-    app->run();
+    const int exitCode = app->runOrCheck();
     app->unload();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

@@ -33,6 +33,12 @@ std::string errorCodeMessage(int value) {
                          "represent."},
         {kNumberTooLarge, "\nERROR: A given number is too large."},
         {kListNotText, "\nERROR: The file containing VPL paths is not a text file."},
+        {kRunReportUnusable, "\nERROR: The given run report file cannot be written."},
+        {kFlashFileUnreadable,
+         "\nERROR: A flash file of a variant package is missing or cannot be read."},
+        {kSimLockDataNotDeciphered,
+         "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
+        {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -44,4 +44,13 @@ inline constexpr int kNumberTooLarge = 39;
 // byte-order mark) that it is UTF-16.
 inline constexpr int kListNotText = 40;
 
+// The run report file (-pr) cannot be appended to; found before the run starts.
+inline constexpr int kRunReportUnusable = 41;
+
+// Problems that the package check (-check) finds, beyond those a run reports
+// with its own codes.
+inline constexpr int kFlashFileUnreadable = 42;
+inline constexpr int kSimLockDataNotDeciphered = 43;
+inline constexpr int kFolderNotWritable = 44;
+
 } // namespace quarn

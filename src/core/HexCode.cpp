@@ -11,4 +11,10 @@ std::string hexCode(std::int32_t code) {
     return buffer;
 }
 
+std::string hexCode8(std::uint32_t code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(code));
+    return buffer;
+}
+
 } // namespace quarn

@@ -122,6 +122,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.skipProductCheck = hasFlag("-spc", args);
     o.swVersionInSprName = hasFlag("-swvpl", args);
     o.skipMemoryCardContent = hasFlag("-smmc", args);
+    o.checkPackagesOnly = hasFlag("-check", args);
 
     auto path = [&](const char* option, bool isFile) {
         auto normalized =
@@ -138,6 +139,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.productApiPath = path("-pa", true);
     o.simLockFilePath = path("-psiml", true);
     o.rdCertificatePath = path("-prdc", true);
+    o.runReportPath = path("-pr", true);
     o.smartCardPin = optionValue("-pin", args);
     o.onlineTimeoutMs = toNumber(optionValue("-onto", args));
     o.powerDownTimeMs = toNumber(optionValue("-pwrt", args));
@@ -177,8 +179,8 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
 
 const std::vector<std::string>& valueOptions() {
     static const std::vector<std::string> options = {
-        "-v",     "-vf",   "-c",    "-cs", "-po",  "-pl",   "-pa",
-        "-psiml", "-prdc", "-padl", "-r",  "-pin", "-pwrt", "-onto",
+        "-v",    "-vf",   "-c", "-cs",  "-po",   "-pl",   "-pa", "-psiml",
+        "-prdc", "-padl", "-r", "-pin", "-pwrt", "-onto", "-pr",
     };
     return options;
 }

@@ -41,6 +41,8 @@ struct RunOptions {
     bool swVersionInSprName = false;    // -swvpl
     std::string vplSwVersion;           // per variant, with -swvpl
     bool skipMemoryCardContent = false; // -smmc
+    std::string runReportPath;          // -pr, normalised as a file path
+    bool checkPackagesOnly = false;     // -check: check the packages, use no phone
 };
 
 inline constexpr std::uint8_t kQm7ImageByte = 0xB2;

@@ -40,6 +40,10 @@ std::vector<std::string> runConfigurationLines(const RunOptions& o,
                                         : "SPR file generation step included.");
     if (o.powerDownBetweenVariants)
         lines.push_back("Power down between variants enabled.");
+    if (!o.runReportPath.empty())
+        lines.push_back("Run report : " + o.runReportPath);
+    if (o.checkPackagesOnly)
+        lines.push_back("Package check only: no phone is used.");
     lines.push_back("");
     return lines;
 }

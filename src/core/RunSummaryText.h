@@ -10,7 +10,8 @@ namespace quarn {
 
 // The run configuration lines that open a run, each to be followed by an end
 // of line: the log file, the connection, sharing, abort policy, SIM lock and
-// R&D certificate, the steps, the power cycle, and an empty line.
+// R&D certificate, the steps, the power cycle, the run report, the package
+// check, and an empty line.
 std::vector<std::string> runConfigurationLines(const RunOptions& options,
                                                const std::string& logFilePath);
 

@@ -18,6 +18,8 @@ bool readLine(std::istream& in, std::string& line) {
     return true;
 }
 
+constexpr const char* kEncipheredFirstLine = "REBUILD DATA";
+
 // The text of a SIM lock data file read from `file`.
 std::string simLockDataTextFrom(std::istream& file, const PrivateKeySource& privateKey,
                                 const SimLockLogLine& logLine) {
@@ -26,7 +28,7 @@ std::string simLockDataTextFrom(std::istream& file, const PrivateKeySource& priv
         return {};
 
     std::string text;
-    if (line == "REBUILD DATA") {
+    if (line == kEncipheredFirstLine) {
         std::string payload;
         while (readLine(file, line))
             payload += line;
@@ -59,6 +61,12 @@ std::string readSimLockDataText(const std::string& path, const PrivateKeySource&
                                 const SimLockLogLine& logLine) {
     std::ifstream file(path, std::ios::binary);
     return simLockDataTextFrom(file, privateKey, logLine);
+}
+
+bool isEncipheredSimLockFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    return file && readLine(file, line) && line == kEncipheredFirstLine;
 }
 
 std::string simLockDataTextOf(const std::string& content, const PrivateKeySource& privateKey,

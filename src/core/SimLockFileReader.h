@@ -26,6 +26,9 @@ using PrivateKeySource = std::function<const PrivateKeySetting&()>;
 std::string readSimLockDataText(const std::string& path, const PrivateKeySource& privateKey,
                                 const SimLockLogLine& logLine);
 
+// True when the file's first line is "REBUILD DATA": the enciphered form.
+bool isEncipheredSimLockFile(const std::string& path);
+
 // The same, from the file's content.
 std::string simLockDataTextOf(const std::string& content, const PrivateKeySource& privateKey,
                               const SimLockLogLine& logLine);

@@ -39,6 +39,9 @@ const std::vector<std::string>& usageEntries() {
         " -swvpl\t\tSW version is read from VPL file and added into SPR file name.\n",
         " -smmc \t\tSkip memory card content flashing. This option requires \n\t\toption -smcu.\n",
         "\nUsage example:\n\nquarn.exe -v \"C:\\Products\\KV-31\\KV31_*.vpl\" -c \"USB\" -po \"C:\\Products\\SprFiles\"",
+        // The entries added after the example: a blank line sets them apart from it.
+        "\n -check\t\tChecks every variant package as a run would use it, without\n\t\tconnecting to a phone: the package loads, its flash files can be\n\t\tread, its main image gives a known product generation and, with\n\t\t-siml, its SIM lock file is found and valid.\n",
+        " -pr <path>\tAppends a machine-readable run report to the given file, in\n\t\tJSON Lines: one record when the run starts, one per variant\n\t\tpackage when it ends, and one when the run ends.\n",
     };
     return entries;
 }

@@ -1,15 +1,10 @@
 #include "core/ErrorCode.h"
-#include "core/FailedList.h"
-#include "core/RunSummaryText.h"
 #include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
 #include "driver/SpaceBarPrompt.h"
-#include "output/ConsoleOutput.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
-
-#include <cstdio>
 
 namespace quarn {
 
@@ -103,6 +98,7 @@ void GeneratorApp::run() {
         if (comFailure)
             showError(label_, comErrorText(*comFailure));
         endConsoleLine();
+        endVariantReport();
     };
 
     const auto& packages = options_.variantPackages;
@@ -112,27 +108,37 @@ void GeneratorApp::run() {
         const bool last = index + 1 == count;
         label_ = variantLabel(path, index + 1, count);
         saveStatusPosition();
+        beginVariantReport(path, index + 1, count);
 
         try {
-            loadVariantPackage(path);
-            options_.firstImageByte = readFirstImageByte();
+            reportStep("load_package", [&] {
+                loadVariantPackage(path);
+                options_.firstImageByte = readFirstImageByte();
+            });
         } catch (const ComError& e) {
             failVariant(path, &e);
             continue;
         }
 
         // The product's mode before the steps; a failure here ends the run.
-        auto productMode = productModeOf(product_);
-        const LONG savedMode = get(productMode, &IProductMode::get_CurrentMode);
+        ComPtr<IProductMode> productMode;
+        LONG savedMode = kNoMode;
+        reportStep("read_mode", [&] {
+            productMode = productModeOf(product_);
+            savedMode = get(productMode, &IProductMode::get_CurrentMode);
+        });
 
         try {
             if (options_.writeSimLock)
-                runSimLockStep();
-            runFlashingAndSettingsStep();
-            readSwVersion();
-            const std::string& folder =
-                options_.sprDirectory.empty() ? options_.currentDirectory : options_.sprDirectory;
-            runSprStep(folder + sprFileName());
+                reportStep("sim_lock", [&] { runSimLockStep(); });
+            reportStep("flashing_and_settings", [&] { runFlashingAndSettingsStep(); });
+            reportStep("spr", [&] {
+                readSwVersion();
+                const std::string& folder = options_.sprDirectory.empty()
+                                                ? options_.currentDirectory
+                                                : options_.sprDirectory;
+                runSprStep(folder + sprFileName());
+            });
         } catch (const ComError& e) {
             failVariant(path, &e);
             continue;
@@ -142,43 +148,30 @@ void GeneratorApp::run() {
         }
 
         try {
-            if (options_.powerDownBetweenVariants && !last) {
-                showStatus(label_ + "Power down.");
-                setPower(product_, kPowerDown);
-                Sleep(static_cast<DWORD>(options_.powerDownTimeMs));
-                showStatus(label_ + "Power up.");
-                setPower(product_, kPowerUp);
-            } else if (savedMode != kNoMode) {
-                call(productMode, &IProductMode::SetMode, savedMode);
-            }
+            reportStep("power_cycle_or_mode_restore", [&] {
+                if (options_.powerDownBetweenVariants && !last) {
+                    showStatus(label_ + "Power down.");
+                    setPower(product_, kPowerDown);
+                    Sleep(static_cast<DWORD>(options_.powerDownTimeMs));
+                    showStatus(label_ + "Power up.");
+                    setPower(product_, kPowerUp);
+                } else if (savedMode != kNoMode) {
+                    call(productMode, &IProductMode::SetMode, savedMode);
+                }
+            });
         } catch (const ComError& e) {
             failVariant(path, &e);
             continue;
         }
         // Code 32 of this wait ends the run, with or without -a.
-        waitForOnline();
+        reportStep("online_wait", [&] { waitForOnline(); });
         showSuccess(label_, "done.");
         endConsoleLine();
+        endVariantReport();
     }
 
     // Closing: the failed list, the summary, sharing stop and close.
-    const std::int32_t failedCount = writeFailedVariantsList();
-    const std::string summary = runSummaryLine(count, failedCount);
-    writeLine("\n" + summary);
-    writeLogLine(summary);
-    if (failedCount > 0) {
-        const std::string listName = failedVariantsFileName(logNumber_);
-        if (failedListWritten_) {
-            for (const auto& line : failedListNotice(listName))
-                writeLine(line);
-        } else {
-            // Never announce a file that is not there: say so instead.
-            std::fputc('\n', stdout);
-            saveStatusPosition();
-            showError("", failedListWriteError(listName));
-            endConsoleLine();
-        }
-    }
+    finishBatchSummary(count);
 
     if (options_.shareConnection) {
         call(sharing, &IConnectionSharing::Stop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RunOptions.h"
+#include "driver/RunReportState.h"
 #include "output/LogFile.h"
 #include "output/StatusConsole.h"
 #include "productapi/ComPtr.h"
@@ -10,6 +11,7 @@
 #include <ProductApi.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,7 @@ class GeneratorApp {
         console_.showSuccess(prefix, status);
     }
     void showError(const std::string& prefix, const std::string& message) {
+        report_.lastErrorText = message;
         console_.showError(prefix, message);
     }
     void endConsoleLine() { console_.endLine(); }
@@ -84,6 +87,28 @@ class GeneratorApp {
     void closeConnection();
     // Writes the sorted, distinct failed packages; returns their number.
     std::int32_t writeFailedVariantsList();
+    // After the last package: the failed-variants list, the summary line and
+    // the notice about the list (driver/BatchSummary.cpp).
+    void finishBatchSummary(std::size_t packageCount);
+
+    // --- Package check (driver/PackageCheck.cpp) ---
+    // Checks every package as a run would use it, without a phone; returns
+    // 0, or the code of the first problem.
+    int checkPackages();
+
+    // --- Run report (driver/RunReporting.cpp) ---
+    // The run (or, with -check, the package check) between the report's
+    // run_start and run_end records; returns the exit code, or raises the
+    // failure that ended the run early.
+    int runOrCheck();
+    void beginVariantReport(const std::string& package, std::size_t position, std::size_t count);
+    // Runs one step of the variant and records its start, duration and
+    // result; a failure is recorded with its code and text, then raised again.
+    void reportStep(const char* name, const std::function<void()>& step);
+    // Writes the variant's record: done unless a step failed.
+    void endVariantReport();
+    // The record of the variant being processed, for the steps to fill in.
+    VariantRecord& variantRecord() { return report_.variant; }
 
     // --- Variant package reader (steps/PackageReader.cpp) ---
     void loadVariantPackage(const std::string& vplPath);
@@ -121,6 +146,13 @@ class GeneratorApp {
     void flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
                EventConnection& flasherEvents);
     void rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList);
+    // The entry of one refurbish candidate, left out under -smmc when it is
+    // memory card content.
+    FlashFileEntry refurbishFileEntry(const ComPtr<IXmlNode>& node);
+    void checkPackage(const std::string& vplPath);
+    void checkSimLockFile(std::uint8_t generation);
+    void writeReportRecord(const std::string& line);
+    void reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure);
 
     std::string version_;
     RunOptions options_;
@@ -135,6 +167,7 @@ class GeneratorApp {
     bool failedListWritten_ = false;
     std::int32_t progressPhase_ = 0;
     std::string label_;
+    RunReportState report_;
     ProgressEventSink flasherSink_;
     ProgressEventSink sprSink_;
     DWORD flasherEventsCookie_ = kNotConnected;

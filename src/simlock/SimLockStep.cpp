@@ -24,8 +24,6 @@ constexpr std::uint8_t kQm7Generation = 0xB2;
 constexpr std::uint8_t kKaloGeneration = 0xA2;
 constexpr const wchar_t* kQm7Platform = L"QM7";
 constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
-constexpr const wchar_t* kSimLockFileXPath =
-    L"/VariantPackingList/Variant/FileList/File[FileSubType='SimLock']/Name";
 constexpr LONG kLocalMode = 5;
 constexpr LONG kUnknownMode = -1;
 constexpr LONG kImeiInfo = 65;
@@ -222,6 +220,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
 
     auto information = get(stateOf(product_), &IStateServices::get_Information);
     const std::string phoneImei = get(information, &IProductInformation::GetInfo, kImeiInfo);
+    app_.variantRecord().imei = phoneImei;
 
     consoleStatus("Writing SIM lock.");
     data.writeToPhone(channel, phoneImei);
@@ -240,12 +239,7 @@ void GeneratorApp::runSimLockStep() {
 
 std::string GeneratorApp::simLockFilePathFromVpl() {
     try {
-        auto contents = loadedPackageContents(product_);
-        const std::string folder = get(contents, &IPackageContents::get_Folder);
-        auto packingList = get(get(contents, &IPackageContents::get_Documents),
-                               &IPackageDocuments::get_PackingList);
-        // The folder text already ends in a separator; none is added.
-        return folder + get(packingList, &IXmlNode::GetText, kSimLockFileXPath);
+        return simLockFilePathOf(product_);
     } catch (const ComError& failure) {
         showError(label_, comErrorText(failure));
         throw;

@@ -65,6 +65,7 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
     const std::int32_t attempts = options_.flashRetryCount < 1 ? 1 : options_.flashRetryCount;
     for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
         try {
+            ++report_.variant.flashAttempts;
             call(flasher, &IFlasher::Flash, queryInterface<IFlashFiles>(fileList));
             break;
         } catch (const ComError& e) {
@@ -105,9 +106,7 @@ void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) 
     auto configuration = get(documents, &IPackageDocuments::get_Configuration);
     auto candidates = get(configuration, &IXmlNode::SelectNodes, kRefurbishFilesXPath);
     for (LONG index = 0; index < get(candidates, &IXmlNodeList::get_Count); ++index) {
-        FlashFileEntry entry = readFlashFileEntry(get(candidates, &IXmlNodeList::Item, index));
-        if (entry.fileType == kFileTypeMemoryCardContent && options_.skipMemoryCardContent)
-            entry.included = false;
+        FlashFileEntry entry = refurbishFileEntry(get(candidates, &IXmlNodeList::Item, index));
         if (entry.included) {
             call(fileList, &IFlashFileList::AddFile, folder + "\\" + entry.name, entry.extract,
                  entry.parameters, kAddedFileKind, entry.fileType);
@@ -117,6 +116,13 @@ void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) 
                          " was not included in list of flashing files.");
         }
     }
+}
+
+FlashFileEntry GeneratorApp::refurbishFileEntry(const ComPtr<IXmlNode>& node) {
+    FlashFileEntry entry = readFlashFileEntry(node);
+    if (entry.fileType == kFileTypeMemoryCardContent && options_.skipMemoryCardContent)
+        entry.included = false;
+    return entry;
 }
 
 } // namespace quarn

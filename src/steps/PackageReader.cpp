@@ -15,7 +15,8 @@ ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
     return get(data, &IProductData::get_VariantPackage);
 }
 
-// The first byte of a file, or 0 when it is missing, unreadable or empty.
+} // namespace
+
 std::uint8_t firstByteOfFile(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -29,10 +30,26 @@ std::uint8_t firstByteOfFile(const std::string& path) {
     return byte;
 }
 
-} // namespace
-
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) {
     return get(variantPackage(product), &IVariantPackage::get_Contents);
+}
+
+std::string mainImagePath(const ComPtr<IProduct>& product) {
+    auto contents = loadedPackageContents(product);
+    std::string folder = get(contents, &IPackageContents::get_Folder);
+    auto documents = get(contents, &IPackageContents::get_Documents);
+    auto configuration = get(documents, &IPackageDocuments::get_Configuration);
+    // The folder text is used as it comes, without a separator added.
+    return folder + get(configuration, &IXmlNode::GetText, kMainImageNameXPath);
+}
+
+std::string simLockFilePathOf(const ComPtr<IProduct>& product) {
+    auto contents = loadedPackageContents(product);
+    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    auto packingList =
+        get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_PackingList);
+    // The folder text already ends in a separator; none is added.
+    return folder + get(packingList, &IXmlNode::GetText, kSimLockFileXPath);
 }
 
 void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
@@ -43,12 +60,7 @@ void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
 std::uint8_t GeneratorApp::readFirstImageByte() {
     std::string imagePath;
     try {
-        auto contents = loadedPackageContents(product_);
-        std::string folder = get(contents, &IPackageContents::get_Folder);
-        auto documents = get(contents, &IPackageContents::get_Documents);
-        auto configuration = get(documents, &IPackageDocuments::get_Configuration);
-        // The folder text is used as it comes, without a separator added.
-        imagePath = folder + get(configuration, &IXmlNode::GetText, kMainImageNameXPath);
+        imagePath = mainImagePath(product_);
     } catch (const std::exception&) {
         // The generation stays unknown (0); the SIM lock step refuses it.
         return 0;

@@ -4,6 +4,9 @@
 
 #include <ProductApi.h>
 
+#include <cstdint>
+#include <string>
+
 namespace quarn {
 
 // XPath expressions on the documents of a loaded variant package.
@@ -13,9 +16,22 @@ inline constexpr const wchar_t* kRefurbishFilesXPath =
     L"/VariantConfiguration/Variant/FileList/File[UseCases/UseCase='Refurbish' and "
     L"FileIndex!='1']";
 inline constexpr const wchar_t* kSwVersionXPath = L"/VariantPackingList/Variant/SwVersion";
+inline constexpr const wchar_t* kSimLockFileXPath =
+    L"/VariantPackingList/Variant/FileList/File[FileSubType='SimLock']/Name";
 
 // The contents of the package that the Product API has loaded: its folder and
 // its documents. Raises ComError when the Product API cannot give them.
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product);
+
+// The path of the loaded package's main image (FileIndex '1'): the package
+// folder directly followed by its name. Raises ComError.
+std::string mainImagePath(const ComPtr<IProduct>& product);
+
+// The SIM lock file that the loaded package names: the package folder
+// directly followed by the name in its packing list. Raises ComError.
+std::string simLockFilePathOf(const ComPtr<IProduct>& product);
+
+// The first byte of a file, or 0 when it is missing, unreadable or empty.
+std::uint8_t firstByteOfFile(const std::string& path);
 
 } // namespace quarn

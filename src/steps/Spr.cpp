@@ -22,6 +22,8 @@ std::string GeneratorApp::sprFileName() {
         getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
     const std::string id = get(productLabel, &IProductLabel::get_ProductId);
     const std::string type = get(productLabel, &IProductLabel::get_ProductType);
+    report_.variant.productType = type;
+    report_.variant.productId = id;
     return sprFileNameFrom(type, id, options_.swVersionInSprName, options_.vplSwVersion);
 }
 
@@ -60,6 +62,7 @@ void GeneratorApp::runSprStep(const std::string& sprPath) {
     ComPtr<IDataItems> items =
         get(generator, &ISprGenerator::CreateDataItems, 1, 0, kVerificationProfile);
     call(generator, &ISprGenerator::Generate, sprPath, items, 0);
+    report_.variant.sprFile = sprPath;
     if (checkDataItemStatus(items)) {
         showError(label(), "SPR generation failed. See logfile for details.");
         sprEvents.disconnect();

@@ -1,0 +1,156 @@
+#include "core/RunReport.h"
+
+#include "core/HexCode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quarn {
+
+namespace {
+
+// Keys keep the order in which they are set, so a record reads top down.
+using Json = nlohmann::ordered_json;
+
+Json recordHead(const char* kind, const ReportTime& time) {
+    Json record;
+    record["report"] = kRunReportVersion;
+    record["record"] = kind;
+    record["time"] = isoTime(time);
+    return record;
+}
+
+void addFailure(Json& record, const std::optional<ReportFailure>& failure,
+                const RunReportLines::TextConversion& toUtf8) {
+    if (!failure)
+        return;
+    record["error_code"] = hexCode8(failure->code);
+    record["error_text"] = toUtf8(failure->text);
+}
+
+std::string line(const Json& record) {
+    // Texts were converted to UTF-8 before; a byte that is still not UTF-8
+    // is replaced rather than ending the run.
+    return record.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string isoTime(const ReportTime& t) {
+    const int offset = std::abs(t.utcOffsetMinutes);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", t.year,
+                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond,
+                  t.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return text;
+}
+
+double failureRatePercent(std::size_t failed, std::size_t variantCount) {
+    if (variantCount == 0)
+        return 0.0;
+    const double rate = static_cast<double>(failed) / static_cast<double>(variantCount) * 100.0;
+    return std::round(rate * 100.0) / 100.0;
+}
+
+std::string RunReportLines::runStart(const RunStartRecord& r) const {
+    const RunOptions& o = r.options;
+    Json record = recordHead("run_start", r.time);
+    record["mode"] = r.checkOnly ? "check" : "run";
+    record["program_version"] = toUtf8_(r.programVersion);
+    record["log_file"] = toUtf8_(r.logFilePath);
+    Json productApi;
+    productApi["path"] = toUtf8_(r.productApiPath);
+    if (r.release)
+        productApi["release"] = {{"name", toUtf8_(r.release->name)},
+                                 {"version", toUtf8_(r.release->version)}};
+    record["product_api"] = productApi;
+    record["connection"] = toUtf8_(o.connectionString);
+    if (o.shareConnection)
+        record["connection_sharing"] = {{"port", o.sharingPort},
+                                        {"mode", o.sharingMode == 0 ? "read_only" : "full_control"},
+                                        {"max_clients", o.sharingMaxClients}};
+    record["abort_on_first_failure"] = o.abortOnFirstFailure;
+
+    // The steps the batch loop takes for every package, in order, with the
+    // options that steer them. The PIN itself is never written.
+    Json steps = Json::array();
+    steps.push_back({{"name", "load_package"}});
+    steps.push_back({{"name", "read_mode"}});
+    if (o.writeSimLock) {
+        Json simLock = {{"name", "sim_lock"}};
+        if (!o.simLockFilePath.empty())
+            simLock["sim_lock_file"] = toUtf8_(o.simLockFilePath);
+        if (!o.rdCertificatePath.empty())
+            simLock["rd_certificate_file"] = toUtf8_(o.rdCertificatePath);
+        steps.push_back(simLock);
+    }
+    Json flashing = {{"name", "flashing_and_settings"},
+                     {"flashing", !o.skipFlashing},
+                     {"settings", !o.skipSettings},
+                     {"skip_mcu_image", o.skipMcuImage},
+                     {"skip_memory_card_content", o.skipMemoryCardContent},
+                     {"skip_product_check", o.skipProductCheck},
+                     {"retry_count", o.flashRetryCount},
+                     {"smart_card_pin_given", !o.smartCardPin.empty()}};
+    if (!o.adlLoaderDirectory.empty())
+        flashing["adl_loader_folder"] = toUtf8_(o.adlLoaderDirectory);
+    steps.push_back(flashing);
+    steps.push_back(
+        {{"name", "spr"},
+         {"generation", !o.skipSprGeneration},
+         {"output_folder", toUtf8_(o.sprDirectory.empty() ? o.currentDirectory : o.sprDirectory)},
+         {"sw_version_in_name", o.swVersionInSprName}});
+    steps.push_back({{"name", "power_cycle_or_mode_restore"},
+                     {"power_down_between_variants", o.powerDownBetweenVariants},
+                     {"power_down_time_ms", o.powerDownTimeMs}});
+    steps.push_back({{"name", "online_wait"}, {"timeout_ms", o.onlineTimeoutMs}});
+    record["steps"] = steps;
+    record["variant_count"] = o.variantPackages.size();
+    return line(record);
+}
+
+std::string RunReportLines::variant(const VariantRecord& r) const {
+    Json record = recordHead("variant", r.time);
+    record["package"] = toUtf8_(r.package);
+    record["position"] = r.position;
+    record["count"] = r.count;
+    record["result"] = r.succeeded ? "done" : "failed";
+    if (r.imei)
+        record["imei"] = toUtf8_(*r.imei);
+    if (r.productType)
+        record["product_type"] = toUtf8_(*r.productType);
+    if (r.productId)
+        record["product_id"] = toUtf8_(*r.productId);
+    Json steps = Json::array();
+    for (const ReportStep& step : r.steps)
+        steps.push_back({{"name", step.name},
+                         {"start", isoTime(step.start)},
+                         {"duration_ms", step.durationMs},
+                         {"result", step.succeeded ? "done" : "failed"}});
+    record["steps"] = steps;
+    record["flash_attempts"] = r.flashAttempts;
+    if (r.sprFile)
+        record["spr_file"] = toUtf8_(*r.sprFile);
+    addFailure(record, r.failure, toUtf8_);
+    return line(record);
+}
+
+std::string RunReportLines::runEnd(const RunEndRecord& r) const {
+    Json record = recordHead("run_end", r.time);
+    record["variant_count"] = r.variantCount;
+    record["succeeded"] = r.succeeded;
+    record["failed"] = r.failed;
+    record["not_processed"] = r.notProcessed;
+    record["failure_rate"] = failureRatePercent(r.failed, r.variantCount);
+    if (r.failedListPath)
+        record["failed_list_file"] = toUtf8_(*r.failedListPath);
+    record["exit_code"] = r.exitCode;
+    record["duration_ms"] = r.durationMs;
+    addFailure(record, r.failure, toUtf8_);
+    return line(record);
+}
+
+} // namespace quarn

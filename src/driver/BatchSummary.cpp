@@ -1,0 +1,30 @@
+#include "core/FailedList.h"
+#include "core/RunSummaryText.h"
+#include "driver/GeneratorApp.h"
+#include "output/ConsoleOutput.h"
+
+#include <cstdio>
+
+namespace quarn {
+
+void GeneratorApp::finishBatchSummary(std::size_t packageCount) {
+    const std::int32_t failedCount = writeFailedVariantsList();
+    const std::string summary = runSummaryLine(packageCount, failedCount);
+    writeLine("\n" + summary);
+    writeLogLine(summary);
+    if (failedCount > 0) {
+        const std::string listName = failedVariantsFileName(logNumber_);
+        if (failedListWritten_) {
+            for (const auto& line : failedListNotice(listName))
+                writeLine(line);
+        } else {
+            // Never announce a file that is not there: say so instead.
+            std::fputc('\n', stdout);
+            saveStatusPosition();
+            showError("", failedListWriteError(listName));
+            endConsoleLine();
+        }
+    }
+}
+
+} // namespace quarn

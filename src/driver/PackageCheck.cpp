@@ -1,0 +1,188 @@
+// The package check (-check): every package is loaded into the Product API
+// and checked as a run would use it, without a connection or a phone. Each
+// package gets one status line, "done." or its first problem; the failed
+// list and the summary are those of a run.
+
+#include "core/ErrorCode.h"
+#include "core/PathText.h"
+#include "core/SimLockChecksum.h"
+#include "core/SimLockFileReader.h"
+#include "core/SimLockHex.h"
+#include "core/SimLockPath.h"
+#include "core/VariantLabel.h"
+#include "driver/GeneratorApp.h"
+#include "platform/FileAccess.h"
+#include "platform/Paths.h"
+#include "productapi/ComCall.h"
+#include "simlock/SimLockDataFile.h"
+#include "steps/PackageReader.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quarn {
+
+namespace {
+
+// Every file of the configuration: what the flasher lists without -smcu.
+constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/FileList/File";
+
+// Ends the package's check with its first problem, shown like a step's error.
+[[noreturn]] void problem(GeneratorApp& app, const std::string& text, int code) {
+    app.showError(app.label(), text);
+    throw ErrorCode(code);
+}
+
+std::string byteText(std::uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+} // namespace
+
+int GeneratorApp::checkPackages() {
+    int firstProblem = 0;
+    auto note = [&](int code) {
+        if (firstProblem == 0)
+            firstProblem = code;
+    };
+    auto runProblem = [&](const std::string& text, int code) {
+        saveStatusPosition();
+        showError("", text);
+        endConsoleLine();
+        note(code);
+    };
+
+    // The folders a run writes to, each once.
+    const std::string& here = options_.currentDirectory;
+    std::vector<std::pair<std::string, std::string>> folders = {
+        {"log folder", options_.logDirectory.empty() ? here : options_.logDirectory}};
+    if (!options_.skipSprGeneration)
+        folders.push_back(
+            {"SPR output folder", options_.sprDirectory.empty() ? here : options_.sprDirectory});
+    if (!options_.runReportPath.empty())
+        folders.push_back({"run report folder", folderOf(options_.runReportPath)});
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const auto& [what, folder] = folders[i];
+        const bool seen =
+            std::any_of(folders.begin(), folders.begin() + i,
+                        [&](const auto& earlier) { return earlier.second == folder; });
+        if (!seen && !isWritableFolder(folder))
+            runProblem("The " + what + " " + folder + " cannot be written to.", kFolderNotWritable);
+    }
+    if (!options_.rdCertificatePath.empty() && !isReadableFile(options_.rdCertificatePath))
+        runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".", 14);
+
+    auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
+    call(getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage),
+         &IVariantPackageLoader::Configure, 0);
+
+    const auto& packages = options_.variantPackages;
+    for (std::size_t index = 0; index < packages.size(); ++index) {
+        const std::string& path = packages[index];
+        label_ = variantLabel(path, index + 1, packages.size());
+        saveStatusPosition();
+        beginVariantReport(path, index + 1, packages.size());
+        showStatus(label_ + "Checking package.");
+        try {
+            reportStep("package_check", [&] { checkPackage(path); });
+            showSuccess(label_, "done.");
+        } catch (const ComError& e) {
+            showError(label_, comErrorText(e));
+            failedVariants_.push_back(path);
+            note(static_cast<int>(e.code()));
+        } catch (const ErrorCode& e) {
+            failedVariants_.push_back(path);
+            note(e.value());
+        }
+        endConsoleLine();
+        endVariantReport();
+    }
+    finishBatchSummary(packages.size());
+    return firstProblem;
+}
+
+void GeneratorApp::checkPackage(const std::string& vplPath) {
+    loadVariantPackage(vplPath);
+
+    const std::string mainImage = mainImagePath(product_);
+    if (!isReadableFile(mainImage))
+        problem(*this, "Main image " + fileNameOf(mainImage) + " is missing or cannot be read.",
+                kFlashFileUnreadable);
+    const std::uint8_t generation = firstByteOfFile(mainImage);
+    if (generation != kQm7ImageByte && generation != kKaloImageByte)
+        problem(*this,
+                "Product generation is unknown: the main image " + fileNameOf(mainImage) +
+                    " starts with " + byteText(generation) + ".",
+                33);
+
+    if (!options_.skipFlashing) {
+        auto contents = loadedPackageContents(product_);
+        const std::string folder = get(contents, &IPackageContents::get_Folder);
+        auto configuration = get(get(contents, &IPackageContents::get_Documents),
+                                 &IPackageDocuments::get_Configuration);
+        // The files the flashing step hands to the flasher: with -smcu the
+        // refurbish list it builds, else the configuration's whole list.
+        auto files = get(configuration, &IXmlNode::SelectNodes,
+                         options_.skipMcuImage ? kRefurbishFilesXPath : kAllFlashFilesXPath);
+        for (LONG index = 0; index < get(files, &IXmlNodeList::get_Count); ++index) {
+            auto node = get(files, &IXmlNodeList::Item, index);
+            const FlashFileEntry entry =
+                options_.skipMcuImage ? refurbishFileEntry(node) : readFlashFileEntry(node);
+            if (!entry.included)
+                continue;
+            const std::string path =
+                options_.skipMcuImage ? folder + "\\" + entry.name : folder + entry.name;
+            if (!isReadableFile(path))
+                problem(*this, "Flash file " + entry.name + " is missing or cannot be read.",
+                        kFlashFileUnreadable);
+        }
+    }
+
+    if (options_.writeSimLock)
+        checkSimLockFile(generation);
+}
+
+// The SIM lock file found as the SIM lock step finds it; for KALO phones the
+// data file read, deciphered, parsed and checksummed as the step does, short
+// of comparing the IMEI with a phone.
+void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
+    const std::string simLockPath =
+        options_.simLockFilePath.empty() ? simLockFilePathOf(product_) : options_.simLockFilePath;
+    if (generation == kQm7ImageByte) {
+        if (!pathExists(simLockPath))
+            problem(*this, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
+        return;
+    }
+
+    const std::string path = options_.simLockFilePath.empty() ? simLockDataFilePath(simLockPath)
+                                                              : options_.simLockFilePath;
+    const std::string name = fileNameOf(path);
+    if (!pathExists(path))
+        problem(*this, "Unable to find file containing SIM lock data (" + name + ").", 17);
+
+    const std::string text = readSimLockDataText(path, simLockPrivateKey, {});
+    if (text.empty() && isEncipheredSimLockFile(path)) {
+        const PrivateKeySetting& key = simLockPrivateKey();
+        problem(*this,
+                !key.available()
+                    ? key.problem
+                    : "SIM lock data file " + name + " cannot be deciphered with the private key.",
+                kSimLockDataNotDeciphered);
+    }
+
+    const SimLockRecord record = parseSimLockText(text, simLockSectionMarker);
+    const std::string& progData = record.fields.progData;
+    if (progData.empty())
+        problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", 30);
+    if (simLockChecksum(record.fields, record.kaloPlus) != (record.checksum & 0xFFFF))
+        problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", 31);
+    const bool hasData = record.kaloPlus != 0 ? !hexToBytes(progData).empty()
+                                              : !splitKaloProgData(progData).data.empty();
+    if (!hasData)
+        problem(*this, "SIM lock data file " + name + " holds too little SIM lock data to send.",
+                26);
+}
+
+} // namespace quarn

@@ -1,0 +1,57 @@
+#include "platform/FileAccess.h"
+
+#include <windows.h>
+
+namespace quarn {
+
+namespace {
+
+bool isFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates a file that did not exist, closes and deletes it.
+bool canCreate(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+    return true;
+}
+
+} // namespace
+
+bool canAppendTo(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (isFolder(attributes))
+        return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return canCreate(path);
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool isReadableFile(const std::string& path) {
+    if (isFolder(GetFileAttributesA(path.c_str())))
+        return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+bool isWritableFolder(const std::string& folder) {
+    // A name no file of quarn's uses, unique to this process.
+    return canCreate(folder + "quarn_write_check_" + std::to_string(GetCurrentProcessId()) +
+                     ".tmp");
+}
+
+} // namespace quarn

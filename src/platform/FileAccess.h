@@ -1,0 +1,22 @@
+#pragma once
+
+// Probes of what the program may do with a path, asked without changing
+// anything that is there: used before a run starts and by the package check.
+
+#include <string>
+
+namespace quarn {
+
+// True when a file at `path` can be appended to: an existing file opens for
+// appending, or a new one can be created there (the probe removes it again).
+// A folder at `path` cannot.
+bool canAppendTo(const std::string& path);
+
+// True when `path` names a file (not a folder) that opens for reading.
+bool isReadableFile(const std::string& path);
+
+// True when a new file can be created in `folder` (which ends in "\"); the
+// probe file is removed again.
+bool isWritableFolder(const std::string& folder);
+
+} // namespace quarn

@@ -1,0 +1,212 @@
+// The lines of the run report, built from plain records without a run.
+
+#include "core/RunReport.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace quarn {
+namespace {
+
+using Json = nlohmann::json;
+
+// ANSI (Latin-1 here) to UTF-8: the byte 0xE9 becomes "é".
+std::string latin1ToUtf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+const RunReportLines lines(latin1ToUtf8);
+
+ReportTime at(int hour, int minute, int second, int millisecond, int offset = 120) {
+    return {2024, 3, 9, hour, minute, second, millisecond, offset};
+}
+
+TEST(RunReport, IsoTimeWithMillisecondsAndOffset) {
+    struct Case {
+        ReportTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2024, 3, 9, 7, 5, 3, 7, 120}, "2024-03-09T07:05:03.007+02:00"},
+        {{2023, 12, 31, 23, 59, 59, 999, 0}, "2023-12-31T23:59:59.999+00:00"},
+        {{2024, 1, 2, 0, 0, 0, 0, -210}, "2024-01-02T00:00:00.000-03:30"},
+        {{2024, 6, 1, 12, 0, 0, 50, 345}, "2024-06-01T12:00:00.050+05:45"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isoTime(c.time), c.text);
+}
+
+TEST(RunReport, RunStartHoldsTheConfigurationButNeverThePin) {
+    RunStartRecord record;
+    record.time = at(9, 0, 0, 1);
+    record.programVersion = "1.0.0.8";
+    record.logFilePath = "C:\\logs\\quarn_03.log";
+    record.productApiPath = "C:\\api\\pa_root.dll";
+    record.release = ReleaseInfo{"Product API", "2.1"};
+    RunOptions& o = record.options;
+    o.connectionString = "BUS_NAME:USB";
+    o.shareConnection = true;
+    o.sharingPort = 10300;
+    o.sharingMode = 1;
+    o.sharingMaxClients = 2;
+    o.writeSimLock = true;
+    o.rdCertificatePath = "C:\\certs\\rd.bin";
+    o.skipMcuImage = true;
+    o.flashRetryCount = 3;
+    o.smartCardPin = "PIN-4711";
+    o.currentDirectory = "C:\\work\\";
+    o.skipSprGeneration = true;
+    o.powerDownBetweenVariants = true;
+    o.powerDownTimeMs = 500;
+    o.onlineTimeoutMs = 1000;
+    o.variantPackages = {"C:\\p\\a.vpl", "C:\\p\\b.vpl", "C:\\p\\caf\xE9.vpl"};
+
+    const std::string text = lines.runStart(record);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.find("PIN-4711"), std::string::npos) << text;
+    const Json j = Json::parse(text);
+    EXPECT_EQ(j["report"], 1);
+    EXPECT_EQ(j["record"], "run_start");
+    EXPECT_EQ(j["time"], "2024-03-09T09:00:00.001+02:00");
+    EXPECT_EQ(j["mode"], "run");
+    EXPECT_EQ(j["program_version"], "1.0.0.8");
+    EXPECT_EQ(j["log_file"], "C:\\logs\\quarn_03.log");
+    EXPECT_EQ(j["product_api"], Json::parse(R"({"path": "C:\\api\\pa_root.dll",
+        "release": {"name": "Product API", "version": "2.1"}})"));
+    EXPECT_EQ(j["connection"], "BUS_NAME:USB");
+    EXPECT_EQ(j["connection_sharing"],
+              Json::parse(R"({"port": 10300, "mode": "full_control", "max_clients": 2})"));
+    EXPECT_EQ(j["abort_on_first_failure"], false);
+    EXPECT_EQ(j["variant_count"], 3);
+
+    const Json expectedSteps = Json::parse(R"([
+        {"name": "load_package"},
+        {"name": "read_mode"},
+        {"name": "sim_lock", "rd_certificate_file": "C:\\certs\\rd.bin"},
+        {"name": "flashing_and_settings", "flashing": true, "settings": true,
+         "skip_mcu_image": true, "skip_memory_card_content": false, "skip_product_check": false,
+         "retry_count": 3, "smart_card_pin_given": true},
+        {"name": "spr", "generation": false, "output_folder": "C:\\work\\",
+         "sw_version_in_name": false},
+        {"name": "power_cycle_or_mode_restore", "power_down_between_variants": true,
+         "power_down_time_ms": 500},
+        {"name": "online_wait", "timeout_ms": 1000}])");
+    EXPECT_EQ(j["steps"], expectedSteps);
+
+    // Without sharing, SIM lock or release: those keys are left out.
+    record.release.reset();
+    record.checkOnly = true;
+    o.shareConnection = false;
+    o.writeSimLock = false;
+    const Json plain = Json::parse(lines.runStart(record));
+    EXPECT_EQ(plain["mode"], "check");
+    EXPECT_FALSE(plain.contains("connection_sharing"));
+    EXPECT_FALSE(plain["product_api"].contains("release"));
+    for (const auto& step : plain["steps"])
+        EXPECT_NE(step["name"], "sim_lock");
+}
+
+TEST(RunReport, VariantRecordOfASuccessAndOfAFailure) {
+    VariantRecord done;
+    done.time = at(9, 1, 2, 300);
+    done.package = "C:\\p\\caf\xE9.vpl";
+    done.position = 2;
+    done.count = 3;
+    done.succeeded = true;
+    done.imei = "356938035643809";
+    done.productType = "RM-1234";
+    done.productId = "004401ABCDEF012";
+    done.steps = {{"load_package", at(9, 1, 0, 5), 12, true}, {"spr", at(9, 1, 1, 0), 1300, true}};
+    done.flashAttempts = 2;
+    done.sprFile = "C:\\out\\RM1234_004401ABCDEF012.spr";
+
+    const Json j = Json::parse(lines.variant(done));
+    EXPECT_EQ(j, Json::parse(R"({"report": 1, "record": "variant",
+        "time": "2024-03-09T09:01:02.300+02:00", "package": "C:\\p\\café.vpl",
+        "position": 2, "count": 3, "result": "done", "imei": "356938035643809",
+        "product_type": "RM-1234", "product_id": "004401ABCDEF012",
+        "steps": [
+          {"name": "load_package", "start": "2024-03-09T09:01:00.005+02:00",
+           "duration_ms": 12, "result": "done"},
+          {"name": "spr", "start": "2024-03-09T09:01:01.000+02:00",
+           "duration_ms": 1300, "result": "done"}],
+        "flash_attempts": 2, "spr_file": "C:\\out\\RM1234_004401ABCDEF012.spr"})"));
+
+    VariantRecord failed;
+    failed.time = at(9, 2, 0, 0);
+    failed.package = "b.vpl";
+    failed.position = 1;
+    failed.count = 1;
+    failed.steps = {{"load_package", at(9, 1, 59, 0), 5, false}};
+    failed.failure = ReportFailure{0x80004005u, "Bad \"package\"\n(0x80004005)"};
+    const Json f = Json::parse(lines.variant(failed));
+    EXPECT_EQ(f["result"], "failed");
+    EXPECT_EQ(f["steps"][0]["result"], "failed");
+    EXPECT_EQ(f["error_code"], "0x80004005");
+    EXPECT_EQ(f["error_text"], "Bad \"package\"\n(0x80004005)");
+    EXPECT_EQ(f["flash_attempts"], 0);
+    for (const char* absent : {"imei", "product_type", "product_id", "spr_file"})
+        EXPECT_FALSE(f.contains(absent)) << absent;
+
+    // An ErrorCode is written with eight digits too.
+    failed.failure = ReportFailure{32, "Error in method WaitForOnline."};
+    EXPECT_EQ(Json::parse(lines.variant(failed))["error_code"], "0x00000020");
+}
+
+TEST(RunReport, RunEndCountsRateAndEarlyEnd) {
+    RunEndRecord end;
+    end.time = at(10, 0, 0, 0, 0);
+    end.variantCount = 3;
+    end.succeeded = 2;
+    end.failed = 1;
+    end.failedListPath = "C:\\work\\quarn_ListOfFailedVariants_03.txt";
+    end.durationMs = 61000;
+    EXPECT_EQ(Json::parse(lines.runEnd(end)), Json::parse(R"({"report": 1, "record": "run_end",
+        "time": "2024-03-09T10:00:00.000+00:00", "variant_count": 3, "succeeded": 2,
+        "failed": 1, "not_processed": 0, "failure_rate": 33.33,
+        "failed_list_file": "C:\\work\\quarn_ListOfFailedVariants_03.txt",
+        "exit_code": 0, "duration_ms": 61000})"));
+
+    RunEndRecord early;
+    early.variantCount = 3;
+    early.succeeded = 1;
+    early.failed = 1;
+    early.notProcessed = 1;
+    early.exitCode = 0x80004005u;
+    early.failure = ReportFailure{0x80004005u, "Flash broke (0x80004005)"};
+    const Json e = Json::parse(lines.runEnd(early));
+    EXPECT_EQ(e["exit_code"], 2147500037u);
+    EXPECT_EQ(e["error_code"], "0x80004005");
+    EXPECT_EQ(e["error_text"], "Flash broke (0x80004005)");
+    EXPECT_EQ(e["not_processed"], 1);
+    EXPECT_FALSE(e.contains("failed_list_file"));
+}
+
+TEST(RunReport, FailureRateInPercentWithTwoDecimals) {
+    EXPECT_DOUBLE_EQ(failureRatePercent(1, 3), 33.33);
+    EXPECT_DOUBLE_EQ(failureRatePercent(2, 3), 66.67);
+    EXPECT_DOUBLE_EQ(failureRatePercent(0, 3), 0.0);
+    EXPECT_DOUBLE_EQ(failureRatePercent(2, 2), 100.0);
+    EXPECT_DOUBLE_EQ(failureRatePercent(0, 0), 0.0);
+}
+
+TEST(RunReport, TextThatIsNotUtf8NeverBreaksTheLine) {
+    // A conversion that lets a stray byte through: the line is still JSON.
+    const RunReportLines unconverted([](const std::string& text) { return text; });
+    VariantRecord record;
+    record.package = "C:\\p\\caf\xE9.vpl";
+    EXPECT_NO_THROW(Json::parse(unconverted.variant(record)));
+}
+
+} // namespace
+} // namespace quarn
