@@ -14,6 +14,8 @@
 #include <cryptopp/secblock.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
+
 namespace quarn {
 
 namespace {
@@ -120,7 +122,12 @@ enclibResult enclibDecrypt(const std::string& payload, std::string& output,
             return enclibFailure;
 
         std::string text = hexDecode(payload.substr(2 * k));
-        CryptoPP::Weak::ARC4 cipher(dataKey.data(), dataKey.size());
+        // ARC4's key schedule reads only the first 256 key bytes, so a longer
+        // buffer (keys above 2384 bits) keys it exactly as its first 256 do;
+        // the library refuses longer keys outright.
+        const std::size_t arc4KeyLength =
+            std::min<std::size_t>(dataKey.size(), CryptoPP::Weak::ARC4::MAX_KEYLENGTH);
+        CryptoPP::Weak::ARC4 cipher(dataKey.data(), arc4KeyLength);
         cipher.ProcessString(reinterpret_cast<byte*>(text.data()), text.size());
         output += text;
         return enclibSuccess;

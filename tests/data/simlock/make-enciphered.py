@@ -12,18 +12,26 @@ Writes, next to this script:
   enciphered-short.rpl      a payload shorter than the RSA ciphertext
   enciphered-short-data-key.rpl  a data key shorter than the ARC4 key buffer
   enciphered-empty.rpl      only the first line
+  test-key-3072.pkcs8.b64   Base64 of a second, 3072-bit key (test use only)
+  enciphered-3072.rpl       the same plain text enciphered for the 3072-bit key
 Run it again only to renew these files; the tests use the committed outputs.
+With --3072-only it keeps enciphered-plain.txt and renews only the last two.
 """
 import base64
 import os
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
 here = Path(__file__).resolve().parent
 HEADER = b"REBUILD DATA"
 KEY_BITS = 2048
-DATA_KEY_LENGTH = (KEY_BITS - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
+SECOND_KEY_BITS = 3072
+
+
+def data_key_length(bits):
+    return (bits - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
 
 
 def arc4(key, data):
@@ -61,9 +69,9 @@ def openssl(*args, data=None):
                           capture_output=True).stdout
 
 
-def make_key(folder, name):
+def make_key(folder, name, bits=KEY_BITS):
     pem = folder / (name + ".pem")
-    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{KEY_BITS}",
+    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{bits}",
             "-out", str(pem))
     der = openssl("pkcs8", "-topk8", "-nocrypt", "-outform", "DER", "-in", str(pem))
     return pem, der
@@ -108,19 +116,33 @@ def write_rpl(name, payload_lines, line_end=b"\n"):
     (here / name).write_bytes(body)
 
 
+def write_key(name, der):
+    b64 = base64.b64encode(der).decode()
+    (here / name).write_text("\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) + "\n")
+
+
+def write_second_key_files(folder, text):
+    """The key size sets the length of the RSA part and of the ARC4 key."""
+    pem, der = make_key(folder, "second", SECOND_KEY_BITS)
+    write_key("test-key-3072.pkcs8.b64", der)
+    data_key = os.urandom(data_key_length(SECOND_KEY_BITS))
+    payload = enciphered(oaep_encrypt(pem, data_key), arc4(data_key, text))
+    write_rpl("enciphered-3072.rpl", [payload[i:i + 76] for i in range(0, len(payload), 76)])
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         folder = Path(tmp)
+        if sys.argv[1:] == ["--3072-only"]:
+            write_second_key_files(folder, (here / "enciphered-plain.txt").read_bytes())
+            return
         pem, der = make_key(folder, "test")
         other_pem, _ = make_key(folder, "other")
-
-        b64 = base64.b64encode(der).decode()
-        (here / "test-key.pkcs8.b64").write_text(
-            "\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) + "\n")
+        write_key("test-key.pkcs8.b64", der)
 
         text = plain_text()
         (here / "enciphered-plain.txt").write_bytes(text)
-        data_key = os.urandom(DATA_KEY_LENGTH)
+        data_key = os.urandom(data_key_length(KEY_BITS))
         c2 = arc4(data_key, text)
         payload = enciphered(oaep_encrypt(pem, data_key), c2)
 
@@ -133,6 +155,7 @@ def main():
         write_rpl("enciphered-short-data-key.rpl",
                   [enciphered(oaep_encrypt(pem, short_key), arc4(short_key, text))])
         write_rpl("enciphered-empty.rpl", [])
+        write_second_key_files(folder, text)
 
 
 if __name__ == "__main__":
