@@ -283,10 +283,11 @@ TEST_F(BatchPolicy, FailureTable) {
             EXPECT_TRUE(logHas(line)) << line << "\n" << result.output;
         for (const auto& start : c.notLogged)
             EXPECT_FALSE(logHasStart(start)) << start;
-        if (c.summary.empty())
+        if (c.summary.empty()) {
             EXPECT_FALSE(contains(result.output, "Successful : ")) << result.output;
-        else
+        } else {
             EXPECT_TRUE(logHas(c.summary)) << result.output;
+        }
         EXPECT_TRUE(contains(result.output, c.output)) << result.output;
         if (!c.finishedAfter.empty()) {
             const std::size_t failed = find(c.finishedAfter);
