@@ -111,13 +111,13 @@ TEST_F(BatchPolicy, FailureTable) {
         std::vector<std::string> options;
         std::string profile;
         unsigned long exitCode;
-        std::size_t loads;                       // packages the run got to
-        std::vector<std::string> log;            // lines the log must hold
-        std::string summary;                     // the summary line; empty: no summary at all
-        std::string output = {};                 // shown on the console
-        std::string finishedAfter = {};          // a failed call the flasher is finished after
-        std::vector<std::string> notLogged = {}; // starts of lines the log must not hold
-        std::vector<std::string> journalEnds = {};
+        std::size_t loads;                         // packages the run got to
+        std::vector<std::string> log;              // lines the log must hold
+        std::string summary;                       // the summary line; empty: no summary at all
+        std::string output = {};                   // shown on the console
+        std::string finishedAfter = {};            // a failed call the flasher is finished after
+        std::vector<std::string> notLogged = {};   // starts of lines the log must not hold
+        std::vector<std::string> journalEnds = {}; // ends of lines the journal must hold
     };
     const std::vector<std::string> none = {"-sf", "-ss", "-sv"};
     const Case cases[] = {
