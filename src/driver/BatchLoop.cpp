@@ -2,6 +2,7 @@
 #include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
 #include "driver/SpaceBarPrompt.h"
+#include "output/ConsoleOutput.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>

@@ -1,7 +1,9 @@
 # Helpers for console tests: run quarn.exe in a tmux pseudo-terminal of 100 x 30
-# on a private tmux server, wait for it to end, read the screen.
+# (or $tmux_width columns) on a private tmux server, wait for it to end, read
+# the screen.
 tmux_socket=quarn-test-$$
 tmux_pane=quarn
+tmux_width=${tmux_width:-100}
 
 fail() {
     printf 'FAIL: %b\n' "$*" >&2
@@ -28,7 +30,7 @@ tmux_run() {
         command+=" '${a//\'/\'\\\'\'}'"
     done
     command+="; echo QUARN-EXIT=\$?; sleep 600"
-    tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x 100 -y 30 "$command"
+    tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
     tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
     tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
 }

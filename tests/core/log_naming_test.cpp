@@ -11,10 +11,6 @@ TEST(LogLine, StampsWithZeroPaddedFields) {
     EXPECT_EQ(formatLogLine({2026, 12, 31, 23, 59, 59, 999}, ""), "2026-12-31 / 23:59:59.999 : ");
 }
 
-TEST(LogLine, KeepsLineBreaksOfTheText) {
-    EXPECT_EQ(formatLogLine({2007, 1, 2, 3, 4, 5, 6}, "a\nb"), "2007-01-02 / 03:04:05.006 : a\nb");
-}
-
 TEST(LogNumber, FollowsTheNewestLog) {
     struct Case {
         std::vector<FoundFile> logs;

@@ -231,7 +231,7 @@ TEST(Options, ConnectionStrings) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"", kDefaultConnection},
+        {"", "BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000"},
         {"usb", "BUS_NAME:USB"},
         {"bus_name:usb device_index:1", "BUS_NAME:USB DEVICE_INDEX:1"},
         {"DEVICE_INDEX:0 BUS_NAME:USB", "BUS_NAME:DEVICE_INDEX:0 BUS_NAME:USB"},

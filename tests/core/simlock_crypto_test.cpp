@@ -37,6 +37,22 @@ const PrivateKeySetting& testKey() {
     return key;
 }
 
+// A second key size: the RSA part and the ARC4 key are longer.
+const PrivateKeySetting& testKey3072() {
+    static const PrivateKeySetting key =
+        readPrivateKeySetting(dataPath("simlock/test-key-3072.pkcs8.b64").c_str());
+    return key;
+}
+
+// Blanks, dashes and colons after every eight characters of the ARC4 part
+// (which follows the 512 characters of the RSA part of a 2048-bit key).
+std::string withSeparatorsInTheArc4Part(const std::string& payload) {
+    std::string result = payload.substr(0, 512);
+    for (std::size_t i = 512; i < payload.size(); i += 8)
+        result += payload.substr(i, 8) + " -:";
+    return result;
+}
+
 // A file in a fresh temporary folder, removed with the folder.
 class TempFiles {
   public:
@@ -154,6 +170,12 @@ TEST(SimLockDecryptTest, ResultCodesAndOutput) {
              return lower;
          }(),
          testKey().base64, enclibSuccess, plain},
+        {"characters that are not hex digits are skipped", withSeparatorsInTheArc4Part(payload),
+         testKey().base64, enclibSuccess, plain},
+        {"a 3072-bit key", payloadOf("enciphered-3072.rpl"), testKey3072().base64, enclibSuccess,
+         plain},
+        {"a payload for the 2048-bit key with the 3072-bit key", payload, testKey3072().base64,
+         enclibFailure, ""},
         {"empty payload", "", testKey().base64, enclibEmptyPayload, ""},
         {"key text that is not Base64 of a key", payload, "not a key", enclibFailure, ""},
         {"empty key", payload, "", enclibFailure, ""},
@@ -162,6 +184,7 @@ TEST(SimLockDecryptTest, ResultCodesAndOutput) {
         {"damaged RSA ciphertext", "00" + payload.substr(2), testKey().base64, enclibFailure, ""},
     };
     ASSERT_TRUE(testKey().available());
+    ASSERT_TRUE(testKey3072().available());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string output = "before:";

@@ -238,6 +238,11 @@ TEST_F(BatchRun, FlashRetries) {
             flash = find("IFlasher.Flash(", flash + 1);
         }
         std::size_t lastFlash = flash;
+        // The failed last attempt leaves the step through its error exit,
+        // which finishes the flasher.
+        if (!c.flashed) {
+            EXPECT_LT(find("IFlasher.Finish(", lastFlash), journal_.size()) << c.what;
+        }
         if (c.closedByStep) {
             EXPECT_LT(find("IConnection.Close(", lastFlash), find("IFlasher.Finish(", lastFlash))
                 << c.what;

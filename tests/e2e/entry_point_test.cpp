@@ -3,8 +3,6 @@
 
 #include "QuarnRun.h"
 
-#include "core/Usage.h"
-
 #include <gtest/gtest.h>
 
 namespace quarn::e2e {
@@ -24,14 +22,24 @@ const std::string kBanner =
     crlf("\nTrevik Product Verification File Generator for ZT2.0 [version 1.0.0.8]\n"
          "-------------------------------------------------------------------\n\n");
 
+// The 26 usage entries as the user must see them, each followed by a line
+// end, kept as a file written from the documented text. Entries added after
+// them do not matter here.
+std::string documentedUsage() {
+    std::string text;
+    for (char c : readFile(testDataFolder() + "usage.txt"))
+        if (c != '\r')
+            text += c;
+    return text;
+}
+
 TEST(EntryPoint, WithoutArgumentsShowsBannerAndUsage) {
+    const std::string usage = documentedUsage();
+    ASSERT_TRUE(usage.starts_with("Command line options:\n\n")) << "usage.txt was not read";
+    ASSERT_TRUE(usage.ends_with("-po \"C:\\Products\\SprFiles\"\n")) << "usage.txt is cut";
     RunResult result = runQuarn({});
     EXPECT_EQ(result.exitCode, 1u);
-    std::string expected = kBanner;
-    for (const std::string& entry : usageEntries())
-        expected += crlf(entry + "\n");
-    EXPECT_EQ(result.output, expected);
-    EXPECT_NE(result.output.find("Example:  -cs 10300,rw,1\r\n"), std::string::npos);
+    EXPECT_TRUE(result.output.starts_with(kBanner + crlf(usage))) << result.output;
 }
 
 TEST(EntryPoint, ValidationErrors) {

@@ -116,7 +116,8 @@ TEST(ComPlumbing, AdviseOnAnEmptySourceIsAnInvalidArgument) {
     EXPECT_EQ(adviseEvents(static_cast<IProductLabel*>(&notASource), DIID_IFlasherEvents, nullptr,
                            cookie),
               E_NOINTERFACE);
-    EXPECT_EQ(cookie, kNotConnected);
+    // Still the mark of a sink that is not connected.
+    EXPECT_EQ(cookie, 0xFEFEFEFEu);
 }
 
 } // namespace

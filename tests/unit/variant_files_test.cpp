@@ -44,10 +44,10 @@ class TempFolder {
 
 TEST(FileSearch, MatchesFilesOfOneFolderSortedWithoutCase) {
     TempFolder folder;
-    folder.touch("b.vpl");
-    folder.touch("A.vpl");
-    folder.touch("c.VPL");
-    folder.touch("d.txt");
+    // Names whose order changes when case counts: "_" lies between the upper-
+    // and the lower-case letters.
+    for (const char* name : {"b.vpl", "Zed.vpl", "a1.vpl", "c.VPL", "_x.vpl", "A.vpl", "d.txt"})
+        folder.touch(name);
     fs::create_directories(folder.path() + "\\sub.vpl");
     fs::create_directories(folder.path() + "\\sub");
     folder.touch("sub\\x.vpl");
@@ -55,7 +55,8 @@ TEST(FileSearch, MatchesFilesOfOneFolderSortedWithoutCase) {
     std::vector<std::string> names;
     for (const auto& found : fileSearch(folder.path() + "\\ ", "*.vpl"))
         names.push_back(fs::path(found.path).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"A.vpl", "b.vpl", "c.VPL"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"_x.vpl", "A.vpl", "a1.vpl", "b.vpl", "c.VPL", "Zed.vpl"}));
     EXPECT_TRUE(fileSearch(folder.path() + "\\missing", "*.vpl").empty());
 }
 

@@ -12,27 +12,26 @@ Writes, next to this script:
   enciphered-short.rpl      a payload shorter than the RSA ciphertext
   enciphered-short-data-key.rpl  a data key shorter than the ARC4 key buffer
   enciphered-empty.rpl      only the first line
+  test-key-3072.pkcs8.b64   Base64 of a second, 3072-bit key (test use only)
+  enciphered-3072.rpl       the same plain text enciphered for the 3072-bit key
 Run it again only to renew these files; the tests use the committed outputs.
-
-With --key-bits N it writes only a key of another size and one file for it,
-holding the same plain text (enciphered-plain.txt):
-  test-key-N.pkcs8.b64      Base64 of the PKCS #8 DER key
-  enciphered-N.rpl          the payload on one line
+With --3072-only it keeps enciphered-plain.txt and renews only the last two.
 """
 import base64
 import os
-import sys
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
 here = Path(__file__).resolve().parent
 HEADER = b"REBUILD DATA"
 KEY_BITS = 2048
+SECOND_KEY_BITS = 3072
 
 
-def data_key_length(key_bits):
-    return (key_bits - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
+def data_key_length(bits):
+    return (bits - 1) // 8 - 41  # largest OAEP-SHA-1 plaintext
 
 
 def arc4(key, data):
@@ -70,9 +69,9 @@ def openssl(*args, data=None):
                           capture_output=True).stdout
 
 
-def make_key(folder, name, key_bits=KEY_BITS):
+def make_key(folder, name, bits=KEY_BITS):
     pem = folder / (name + ".pem")
-    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{key_bits}",
+    openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", f"rsa_keygen_bits:{bits}",
             "-out", str(pem))
     der = openssl("pkcs8", "-topk8", "-nocrypt", "-outform", "DER", "-in", str(pem))
     return pem, der
@@ -122,22 +121,21 @@ def write_key(name, der):
     (here / name).write_text("\n".join(b64[i:i + 64] for i in range(0, len(b64), 64)) + "\n")
 
 
-def other_size(key_bits):
-    with tempfile.TemporaryDirectory() as tmp:
-        pem, der = make_key(Path(tmp), "test", key_bits)
-        write_key(f"test-key-{key_bits}.pkcs8.b64", der)
-        text = (here / "enciphered-plain.txt").read_bytes()
-        data_key = os.urandom(data_key_length(key_bits))
-        write_rpl(f"enciphered-{key_bits}.rpl",
-                  [enciphered(oaep_encrypt(pem, data_key), arc4(data_key, text))])
+def write_second_key_files(folder, text):
+    """The key size sets the length of the RSA part and of the ARC4 key."""
+    pem, der = make_key(folder, "second", SECOND_KEY_BITS)
+    write_key("test-key-3072.pkcs8.b64", der)
+    data_key = os.urandom(data_key_length(SECOND_KEY_BITS))
+    payload = enciphered(oaep_encrypt(pem, data_key), arc4(data_key, text))
+    write_rpl("enciphered-3072.rpl", [payload[i:i + 76] for i in range(0, len(payload), 76)])
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--key-bits":
-        other_size(int(sys.argv[2]))
-        return
     with tempfile.TemporaryDirectory() as tmp:
         folder = Path(tmp)
+        if sys.argv[1:] == ["--3072-only"]:
+            write_second_key_files(folder, (here / "enciphered-plain.txt").read_bytes())
+            return
         pem, der = make_key(folder, "test")
         other_pem, _ = make_key(folder, "other")
         write_key("test-key.pkcs8.b64", der)
@@ -157,6 +155,7 @@ def main():
         write_rpl("enciphered-short-data-key.rpl",
                   [enciphered(oaep_encrypt(pem, short_key), arc4(short_key, text))])
         write_rpl("enciphered-empty.rpl", [])
+        write_second_key_files(folder, text)
 
 
 if __name__ == "__main__":

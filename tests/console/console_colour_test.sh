@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The unit tests of colours and blanking widths (ConsoleColour.*) read back a
+# console screen buffer, which needs a console: run them in a pseudo-terminal
+# and make sure that they ran rather than skipped.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../script/wine-env"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+report=$(winepath -w "$work/report.xml")
+
+fail() {
+    printf 'FAIL: %b\n' "$*" >&2
+    # What the terminal got, without its control sequences.
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/screen" | tail -40 >&2 || true
+    # The failures themselves (standard output is the test's screen buffer).
+    grep -A8 '<failure' "$work/report.xml" >&2 || true
+    exit 1
+}
+
+script -qec "wine '$QUARN_BUILD_DIR/bin/quarn_unit_tests.exe' --gtest_filter='ConsoleColour.*' \
+    '--gtest_output=xml:$report'" /dev/null </dev/null >"$work/screen" 2>&1 ||
+    fail "the console tests failed"
+[ -f "$work/report.xml" ] || fail "no test report"
+ran=$(grep -c '<testcase .*status="run" result="completed"' "$work/report.xml" || true)
+[ "$ran" -eq 3 ] || fail "expected 3 console tests to run, $ran did:\n$(cat "$work/report.xml")"
+echo "console colours: ok"

@@ -1,0 +1,107 @@
+// What the SIM lock step hands to the phone, byte for byte, as the simulated
+// phone's journal shows it: a KALO+ message, the data of a file enciphered
+// for a second key size, and the R&D certificate.
+
+#include "QuarnRun.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quarn::e2e {
+namespace {
+
+// The sample packages in a private folder; the SIM lock step runs alone
+// (-sf -ss -sv) with -a, so that a failure's code is the exit code.
+class SimLockPayload : public ::testing::Test {
+  protected:
+    void SetUp() override { copyFolder(samplesFolder(), dir_.path()); }
+
+    RunResult run(const std::string& package, std::vector<std::string> options,
+                  const std::string& profile = "",
+                  std::map<std::string, std::string> environment = {}) {
+        writeFile(dir_.file("profile.txt"), profile);
+        DeleteFileA(dir_.file("journal.txt").c_str());
+        RunSetup setup;
+        setup.arguments = {
+            "-v", dir_.file(package), "-pl", dir_.path(), "-sf", "-ss", "-sv", "-siml", "-a"};
+        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
+        setup.workingDirectory = dir_.path();
+        setup.environment = std::move(environment);
+        setup.environment["PRODUCTAPI_SIM_PROFILE"] = dir_.file("profile.txt");
+        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = dir_.file("journal.txt");
+        RunResult result = runQuarn(setup);
+        journal_ = lines(readFile(dir_.file("journal.txt")));
+        return result;
+    }
+    std::vector<std::string> journalLines(const std::string& start) const {
+        std::vector<std::string> result;
+        std::copy_if(journal_.begin(), journal_.end(), std::back_inserter(result),
+                     [&](const std::string& l) { return l.starts_with(start); });
+        return result;
+    }
+
+    TempDir dir_;
+    std::vector<std::string> journal_;
+};
+
+std::string simLockData(const std::string& file) {
+    return testDataFolder() + "simlock\\" + file;
+}
+
+// kaloplus.rpl holds 300 data bytes, byte i being (7 i + 3) mod 256, with
+// KALOPLUS=1: one message of 310 bytes whose length field holds 302.
+TEST_F(SimLockPayload, KaloPlusDataGoesInOneMessage) {
+    std::string expected = "IMessageChannel.Send(00 00 10 53 01 2E 00 01 01 1C";
+    for (int i = 0; i < 300; ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, " %02X", (7 * i + 3) % 256);
+        expected += byte;
+    }
+    expected += ")";
+
+    RunResult result = run("KALO_Sample.vpl", {"-psiml", simLockData("kaloplus.rpl")});
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_EQ(journalLines("IMessageChannel.Send("), std::vector<std::string>{expected});
+
+    // The KALO+ answers that a KALO phone does not know have their own codes.
+    result = run("KALO_Sample.vpl", {"-psiml", simLockData("kaloplus.rpl")}, "reply_status = 19\n");
+    EXPECT_EQ(result.exitCode, 22u) << result.output;
+    EXPECT_NE(result.output.find("Failed to write SIM lock (Inner cause: IMEI FAILURE)."),
+              std::string::npos)
+        << result.output;
+}
+
+// A file enciphered for a 3072-bit key sends what its plain text sends.
+TEST_F(SimLockPayload, EncipheredForASecondKeySize) {
+    RunResult plain = run("KALO_Sample.vpl", {"-psiml", simLockData("enciphered-plain.txt")});
+    ASSERT_EQ(plain.exitCode, 0u) << plain.output;
+    const auto plainMessages = journalLines("IMessageChannel.Send(");
+    ASSERT_FALSE(plainMessages.empty());
+
+    RunResult enciphered =
+        run("KALO_Sample.vpl", {"-psiml", simLockData("enciphered-3072.rpl")}, "",
+            {{"QUARN_SIMLOCK_KEY_FILE", simLockData("test-key-3072.pkcs8.b64")}});
+    ASSERT_EQ(enciphered.exitCode, 0u) << enciphered.output;
+    EXPECT_EQ(journalLines("IMessageChannel.Send("), plainMessages);
+}
+
+// The certificate reaches the phone byte for byte: its size and FNV-1a
+// digest in the journal are those of the file.
+TEST_F(SimLockPayload, CertificateBytesReachThePhone) {
+    writeFile(dir_.file("rd.cer"), std::string("R&D certificate\0\x01\xFE\xFF\r\n", 21));
+    RunResult result = run("QM7_Sample.vpl", {"-prdc", dir_.file("rd.cer")});
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_EQ(
+        journalLines("ICertificates.Write("),
+        std::vector<std::string>{"ICertificates.Write(\"R&D\", 21 bytes fnv1a32 0x8EA479FF, 2)"});
+}
+
+} // namespace
+} // namespace quarn::e2e

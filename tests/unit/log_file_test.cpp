@@ -1,0 +1,45 @@
+#include "output/LogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Lines as they reach the file: a time stamp, the text unchanged (its own
+// line breaks included), CR LF; each line appended to what is there.
+TEST(LogFile, AppendsStampedLinesAndKeepsTheLineBreaksOfTheText) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("quarn-log-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "quarn_00.log";
+    std::ofstream(file, std::ios::binary) << "earlier\r\n";
+
+    LogFile log;
+    log.setPath(file.string());
+    log.writeLine("a\nb");
+    log.writeLine("");
+    const std::string content = readAll(file);
+    fs::remove_all(folder);
+
+    const std::string stamp = R"(\d{4}-\d\d-\d\d / \d\d:\d\d:\d\d\.\d{3} : )";
+    EXPECT_TRUE(
+        std::regex_match(content, std::regex("earlier\r\n" + stamp + "a\nb\r\n" + stamp + "\r\n")))
+        << content;
+}
+
+} // namespace
+} // namespace quarn
