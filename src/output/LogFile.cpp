@@ -1,12 +1,14 @@
 #include "output/LogFile.h"
 
 #include "core/LogNaming.h"
+#include "productapi/Timing.h"
 
 #include <windows.h>
 
 namespace quarn {
 
 void LogFile::writeLine(const std::string& text) const {
+    QUARN_TIMED(log);
     if (path_.empty())
         return;
     SYSTEMTIME now;

@@ -1,6 +1,7 @@
 #include "output/StatusConsole.h"
 
 #include "output/ConsoleOutput.h"
+#include "productapi/Timing.h"
 
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 namespace quarn {
 
 void StatusConsole::saveStatusPosition() {
+    QUARN_TIMED(console);
     std::fflush(stdout);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (GetConsoleScreenBufferInfo(handle_, &info)) {
@@ -17,6 +19,7 @@ void StatusConsole::saveStatusPosition() {
 }
 
 void StatusConsole::blankFromSavedPosition(int blanks) {
+    QUARN_TIMED(console);
     std::fflush(stdout);
     SetConsoleCursorPosition(handle_, saved_);
     writeText(std::string(static_cast<size_t>(blanks), ' '));
@@ -24,6 +27,7 @@ void StatusConsole::blankFromSavedPosition(int blanks) {
 }
 
 void StatusConsole::setColour(WORD attribute) {
+    QUARN_TIMED(console);
     std::fflush(stdout);
     SetConsoleTextAttribute(handle_, attribute);
 }
