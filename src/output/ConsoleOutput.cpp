@@ -6,6 +6,17 @@
 
 namespace quarn {
 
+namespace {
+
+// Larger than any one text the program shows, so that each is one write.
+constexpr size_t kOutputBufferSize = 4096;
+
+} // namespace
+
+void bufferStandardOutput() {
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
+}
+
 void writeText(const std::string& text) {
     QUARN_TIMED(console);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -4,6 +4,11 @@
 
 namespace quarn {
 
+// Gives standard output a buffer of its own. Unbuffered, every character is
+// one write, which a console takes a long time over; buffered, each text
+// below is one write. Called once, before anything is written.
+void bufferStandardOutput();
+
 // Writes a text to standard output and flushes it, so that it is on the
 // console before the cursor moves or the colour changes.
 void writeText(const std::string& text);
