@@ -16,4 +16,8 @@ void writeText(const std::string& text);
 // Writes a text followed by an end of line (a line break, then a flush).
 void writeLine(const std::string& text);
 
+// How many texts have been written so far: a writer that keeps track of the
+// cursor sees by it whether anyone else has written since.
+unsigned long textsWritten();
+
 } // namespace quarn
