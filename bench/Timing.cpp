@@ -4,7 +4,8 @@
 // whole run and for the package under way. A package starts with its load
 // (each call through IVariantPackageLoader after the first, which configures
 // the loader). The time from the process's start to the first Product API
-// call is the startup. At exit the figures go to standard error.
+// call is the startup. At exit the figures go to the file that
+// QUARN_TIMING_REPORT names, or else to standard error.
 
 #include "productapi/Timing.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -62,14 +64,14 @@ LONGLONG total(const Ticks& ticks) {
 }
 
 // "NAME: TOTAL ms = Product API calls X ms (P %) + console output ...".
-void printLine(const std::string& name, const Ticks& ticks) {
+void printLine(FILE* out, const std::string& name, const Ticks& ticks) {
     const double all = milliseconds(total(ticks));
-    std::fprintf(stderr, "timing: %s: %.1f ms", name.c_str(), all);
+    std::fprintf(out, "timing: %s: %.1f ms", name.c_str(), all);
     for (size_t part = 0; part < kParts; ++part)
-        std::fprintf(stderr, " %s %s %.1f ms (%.0f %%)", part ? "+" : "=", kPartNames[part],
+        std::fprintf(out, " %s %s %.1f ms (%.0f %%)", part ? "+" : "=", kPartNames[part],
                      milliseconds(ticks[part]),
                      all > 0 ? 100.0 * milliseconds(ticks[part]) / all : 0.0);
-    std::fprintf(stderr, "\n");
+    std::fprintf(out, "\n");
 }
 
 // The median of each figure over the given packages.
@@ -128,20 +130,25 @@ class Counters {
         if (!started_)
             return;
         countSince(now());
-        std::fprintf(stderr,
-                     "timing: startup (process start to the first Product API call): "
-                     "%.1f ms\n",
-                     startupMs_);
-        printLine("after the startup", run_);
-        if (packages_.empty())
+        const char* path = std::getenv("QUARN_TIMING_REPORT");
+        FILE* out = path ? std::fopen(path, "w") : stderr;
+        if (!out)
             return;
-        printLine("first package", packages_.front());
-        // The last package also holds the run's closing.
-        if (packages_.size() > 2) {
-            std::vector<Ticks> middle(packages_.begin() + 1, packages_.end() - 1);
-            printLine("other packages, median of " + std::to_string(middle.size()),
-                      medians(middle));
+        std::fprintf(out,
+                     "timing: startup (process start to the first Product API call): %.1f ms\n",
+                     startupMs_);
+        printLine(out, "after the startup", run_);
+        if (!packages_.empty()) {
+            printLine(out, "first package", packages_.front());
+            // The last package also holds the run's closing.
+            if (packages_.size() > 2) {
+                std::vector<Ticks> middle(packages_.begin() + 1, packages_.end() - 1);
+                printLine(out, "other packages, median of " + std::to_string(middle.size()),
+                          medians(middle));
+            }
         }
+        if (out != stderr)
+            std::fclose(out);
     }
 
     std::mutex mutex_;
