@@ -45,7 +45,7 @@ int runProgram(const Arguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bufferStandardOutput();
+    setUpStandardOutput();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     Arguments args(argv, argv + argc);

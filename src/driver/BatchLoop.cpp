@@ -169,7 +169,7 @@ void GeneratorApp::run() {
                 writeLine(line);
         } else {
             // Never announce a file that is not there: say so instead.
-            std::fputc('\n', stdout);
+            writeText("\n");
             saveStatusPosition();
             showError("", failedListWriteError(listName));
             endConsoleLine();

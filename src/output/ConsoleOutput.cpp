@@ -2,6 +2,9 @@
 
 #include "productapi/Timing.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 namespace quarn {
@@ -12,16 +15,26 @@ namespace {
 constexpr size_t kOutputBufferSize = 4096;
 
 unsigned long textCount = 0;
+// Whether standard output is in binary mode, so that writeText makes the line ends.
+bool binaryMode = false;
 
 } // namespace
 
-void bufferStandardOutput() {
+void setUpStandardOutput() {
+    binaryMode = _setmode(_fileno(stdout), _O_BINARY) != -1;
     std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
 }
 
 void writeText(const std::string& text) {
     QUARN_TIMED(console);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::string bytes;
+    bytes.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n' && binaryMode)
+            bytes += '\r';
+        bytes += c;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
     ++textCount;
 }

@@ -4,10 +4,14 @@
 
 namespace quarn {
 
-// Gives standard output a buffer of its own. Unbuffered, every character is
-// one write, which a console takes a long time over; buffered, each text
-// below is one write. Called once, before anything is written.
-void bufferStandardOutput();
+// Sets standard output up for the writers below; called once, before anything
+// is written. Every write to a console costs far more than its text, so each
+// text goes out in one write: standard output gets a buffer of its own
+// (unbuffered, every character is one write), and binary mode, since the text
+// mode's translation costs each write a second round trip to the console.
+// writeText then turns every line break into CR LF as the text mode would:
+// all that goes to standard output goes through it.
+void setUpStandardOutput();
 
 // Writes a text to standard output and flushes it, so that it is on the
 // console before the cursor moves or the colour changes.
