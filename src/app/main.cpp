@@ -59,6 +59,7 @@ int runProgram(const AnsiArguments& command) {
 // The wide entry point: the arguments arrive as UTF-16, so that a name the
 // code page cannot carry is noticed instead of arriving with "?" in it.
 int wmain(int argc, wchar_t** argv) {
+    setUpStandardOutput();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 

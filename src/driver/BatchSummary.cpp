@@ -19,7 +19,7 @@ void GeneratorApp::finishBatchSummary(std::size_t packageCount) {
                 writeLine(line);
         } else {
             // Never announce a file that is not there: say so instead.
-            std::fputc('\n', stdout);
+            writeText("\n");
             saveStatusPosition();
             showError("", failedListWriteError(listName));
             endConsoleLine();

@@ -1,12 +1,14 @@
 #include "output/LogFile.h"
 
 #include "core/LogNaming.h"
+#include "productapi/Timing.h"
 
 #include <windows.h>
 
 namespace quarn {
 
 void LogFile::writeLine(const std::string& text) const {
+    QUARN_TIMED(log);
     if (path_.empty())
         return;
     SYSTEMTIME now;
@@ -15,8 +17,11 @@ void LogFile::writeLine(const std::string& text) const {
                                       now.wSecond, now.wMilliseconds},
                                      text) +
                        "\r\n";
-    // Opened, appended and closed for every line: each line is on disk when
-    // this returns, and nothing is held open between lines.
+    // Opened, appended and closed for every line, the line handed to the
+    // system whole in one write: when this returns the line is complete in
+    // the file, for a reader following the log and after a crash of quarn.
+    // Nothing is held open between lines. No sync to the disk: it would cost
+    // most of the line's time and guards only against a crash of the system.
     HANDLE file = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -27,7 +32,6 @@ void LogFile::writeLine(const std::string& text) const {
     const bool whole =
         WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
         written == line.size();
-    FlushFileBuffers(file);
     CloseHandle(file);
     if (!whole)
         reportFailure();

@@ -5,8 +5,9 @@
 
 namespace quarn {
 
-// The run's log file. Every line is opened, appended and closed, so it is on
-// disk when writeLine returns and a reader can follow the log during the run.
+// The run's log file. Every line is opened, appended in one write and closed,
+// so it is complete in the file when writeLine returns and a reader can follow
+// the log during the run.
 class LogFile {
   public:
     void setPath(std::string path) { path_ = std::move(path); }

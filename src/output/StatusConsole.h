@@ -10,13 +10,15 @@ namespace quarn {
 
 // The status line of the current variant, redrawn in place from a saved
 // cursor position, with coloured success and error texts. Every text shown is
-// also logged whole. When standard output is no console the console calls
-// fail quietly and the texts still reach standard output and the log.
+// also logged whole. When standard output is no console, the console calls
+// would fail: they are left out, and the texts reach standard output and the
+// log as ever.
 class StatusConsole {
   public:
     explicit StatusConsole(const LogFile& log) : log_(log) {}
 
-    void setHandle(HANDLE output) { handle_ = output; }
+    // Also finds out whether `output` is a console.
+    void setHandle(HANDLE output);
     HANDLE handle() const { return handle_; }
 
     // Reads the screen buffer information and keeps the cursor position.
@@ -34,13 +36,26 @@ class StatusConsole {
     void showUnloggedError(const std::string& text);
 
   private:
-    void blankFromSavedPosition(int blanks);
+    // Blanks `blanks` columns from the saved position and writes `text` there.
+    void drawFromSavedPosition(int blanks, const std::string& text);
+    void showColoured(const std::string& prefix, const std::string& text, WORD colour);
+    void moveToSavedPosition();
     void setColour(WORD attribute);
+    // Whether the cursor is on the saved row, which starts at column 0, with
+    // nothing written since by anyone else, and `blanks` blanks fit on it.
+    bool onSavedRowAtStart(int blanks) const;
+    // Follows the cursor over a text just written.
+    void noteWritten(const std::string& text);
 
     const LogFile& log_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool console_ = false;
     COORD saved_{0, 0};
     short width_ = 80;
+    // The cursor's column while it is known to be on the saved row, else -1.
+    int column_ = -1;
+    // textsWritten() after this object's last write.
+    unsigned long lastWrite_ = 0;
 };
 
 inline constexpr WORD kNormalColour = 0x07;

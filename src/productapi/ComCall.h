@@ -14,6 +14,7 @@
 #include "productapi/ComError.h"
 #include "productapi/ComPtr.h"
 #include "productapi/TextConversion.h"
+#include "productapi/Timing.h"
 
 #include <string>
 #include <tuple>
@@ -106,6 +107,7 @@ void invoke(I* object, M method, A&&... args) {
     if (!object)
         throw ComError(E_POINTER);
     C* target = object;
+    QUARN_TIMED_CALL(__uuidof(C));
     HRESULT hr = (target->*method)(raw(args)...);
     if (FAILED(hr))
         raiseComError(hr, target, __uuidof(C));
