@@ -58,7 +58,8 @@ std::set<unsigned long> returnedFailures(const std::vector<std::string>& journal
     return codes;
 }
 
-// The log's records: every one starts with its time stamp and ends with CR LF.
+// The log's lines: every one starts with its time stamp and ends with CR LF,
+// and holds no other line break.
 std::vector<std::string> logTexts(const std::string& log, std::vector<std::string>& problems) {
     static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} / \d{2}:\d{2}:\d{2}\.\d{3} : )");
     std::vector<std::string> texts;
@@ -66,17 +67,18 @@ std::vector<std::string> logTexts(const std::string& log, std::vector<std::strin
         problems.push_back("the log ends inside a line");
     std::size_t start = 0;
     while (start < log.size()) {
-        std::size_t end = log.find("\r\n", start);
+        std::size_t end = log.find('\n', start);
         if (end == std::string::npos)
             end = log.size();
-        const std::string record = log.substr(start, end - start);
-        start = end + 2;
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
         std::smatch match;
-        if (!std::regex_search(record, match, stamp) || record.find('\r') != std::string::npos) {
-            problems.push_back("incomplete log line: \"" + record + "\"");
+        if (!line.ends_with("\r") || line.find('\r') != line.size() - 1 ||
+            !std::regex_search(line, match, stamp)) {
+            problems.push_back("incomplete log line: \"" + line + "\"");
             continue;
         }
-        texts.push_back(record.substr(match.length()));
+        texts.push_back(line.substr(match.length(), line.size() - match.length() - 1));
     }
     return texts;
 }
