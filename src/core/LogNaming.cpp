@@ -33,11 +33,16 @@ std::string logFilePath(const std::string& logFolder, const std::string& number)
     return logFolder + "quarn_" + number + ".log";
 }
 
+// Line breaks before and after a text place it on the console; in the log
+// they would leave a line without its time stamp, so they are left out.
 std::string formatLogLine(const LocalTime& t, const std::string& text) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d / %02d:%02d:%02d.%03d : ", t.year, t.month,
                   t.day, t.hour, t.minute, t.second, t.millisecond);
-    return stamp + text;
+    const std::size_t first = text.find_first_not_of("\r\n");
+    if (first == std::string::npos)
+        return stamp;
+    return stamp + text.substr(first, text.find_last_not_of("\r\n") - first + 1);
 }
 
 } // namespace quarn

@@ -20,7 +20,8 @@ struct LocalTime {
     int year, month, day, hour, minute, second, millisecond;
 };
 
-// "2007-09-28 / 09:05:03.007 : text" (without the line end).
+// "2007-09-28 / 09:05:03.007 : text" (without the line end), the text without
+// the line breaks it starts or ends with.
 std::string formatLogLine(const LocalTime& time, const std::string& text);
 
 } // namespace quarn

@@ -6,7 +6,7 @@
 namespace quarn {
 
 // Runs an action when its scope is left by an exception before dismiss() was
-// called, that is when the run ends early within the guarded part. The action
+// called, that is when the run (or a step) ends early by a failure. The action
 // must not throw: whatever it raises is dropped, so the failure that ends the
 // run is the one reported.
 template <class Action>

@@ -15,6 +15,20 @@ TEST(LogLine, KeepsLineBreaksOfTheText) {
     EXPECT_EQ(formatLogLine({2007, 1, 2, 3, 4, 5, 6}, "a\nb"), "2007-01-02 / 03:04:05.006 : a\nb");
 }
 
+// A status text that starts or ends with a line break (for the console) still
+// makes one log line that starts with its time stamp.
+TEST(LogLine, LeavesOutLineBreaksAroundTheText) {
+    const LocalTime t{2007, 1, 2, 3, 4, 5, 6};
+    const std::string stamp = "2007-01-02 / 03:04:05.006 : ";
+    EXPECT_EQ(formatLogLine(t, "\nTrevik Product API release information : Unable to retrieve "
+                               "release information"),
+              stamp + "Trevik Product API release information : Unable to retrieve release "
+                      "information");
+    EXPECT_EQ(formatLogLine(t, "\nA (1/2) : Retry 1\n"), stamp + "A (1/2) : Retry 1");
+    EXPECT_EQ(formatLogLine(t, "\r\n\r\na\nb\r\n"), stamp + "a\nb");
+    EXPECT_EQ(formatLogLine(t, "\n\n"), stamp);
+}
+
 TEST(LogNumber, FollowsTheNewestLog) {
     struct Case {
         std::vector<FoundFile> logs;

@@ -224,9 +224,8 @@ TEST_F(BatchRun, FlashRetries) {
         EXPECT_EQ(result.exitCode, c.exitCode) << c.what << result.output;
         EXPECT_EQ(count(journal_, "IFlasher.Flash("), c.flashes) << c.what;
         for (std::size_t k = 1; k <= 2; ++k)
-            // The retry text starts and ends with a line break: a line of its own.
-            EXPECT_EQ(count(lines(logContent_), "A (1/1) : Retry " + std::to_string(k)),
-                      k <= c.retries ? 1u : 0u)
+            // A log line of its own, with its time stamp.
+            EXPECT_EQ(count(log_, "A (1/1) : Retry " + std::to_string(k)), k <= c.retries ? 1u : 0u)
                 << c.what << " retry " << k;
         EXPECT_EQ(logHas("A (1/1) : Flashing done."), c.flashed) << c.what;
         // Shown before each retry, or by the loop for the failed variant.

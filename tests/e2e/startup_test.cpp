@@ -220,9 +220,12 @@ TEST_F(Startup, MissingReleaseInformationIsShownInRedAndTheRunGoesOn) {
     EXPECT_TRUE(contains(result.output, "\r\nTrevik Product API release information : Unable to "
                                         "retrieve release information\r\n"))
         << result.output;
-    EXPECT_TRUE(contains(readFile(dir.file("quarn_00.log")),
-                         " : \nTrevik Product API release information : Unable to retrieve "
-                         "release information\r\n"));
+    // In the log, the line break before it is left out: one line with its time stamp.
+    const std::string line =
+        "Trevik Product API release information : Unable to retrieve release information";
+    auto texts = log();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end());
+    EXPECT_FALSE(contains(readFile(dir.file("quarn_00.log")), "\n" + line));
 }
 
 TEST_F(Startup, FailedUnloadIsOnlyLogged) {
