@@ -109,9 +109,11 @@ RunResult runQuarn(const RunSetup& setup) {
     CloseHandle(outWrite);
     CloseHandle(inRead);
     if (!started) {
+        const DWORD error = GetLastError();
         CloseHandle(outRead);
         CloseHandle(inWrite);
-        throw std::runtime_error("cannot start quarn.exe: " + commandLine);
+        throw std::runtime_error("cannot start quarn.exe (error " + std::to_string(error) +
+                                 "): " + commandLine);
     }
 
     std::thread feeder([&] {

@@ -64,8 +64,11 @@ struct Settings {
 
 Settings readSettings(int argc, char** argv) {
     Settings s;
-    s.seed = static_cast<unsigned long>(
-        std::chrono::system_clock::now().time_since_epoch().count() % 100000);
+    // Seconds: the clock's finer digits are not all in use under Wine.
+    s.seed = static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count() %
+                                        100000);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> unsigned long {
@@ -148,10 +151,7 @@ void report(const std::string& what, const RunOutcome& outcome, const Verdict& v
                 output.substr(output.size() > 400 ? output.size() - 400 : 0).c_str());
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const Settings settings = readSettings(argc, argv);
+int runSweep(const Settings& settings) {
     std::printf("fault sweep: %s, seed %lu\n",
                 settings.full ? "every N"
                               : ("every " + std::to_string(settings.stride) + "th N").c_str(),
@@ -213,4 +213,15 @@ int main(int argc, char** argv) {
     if (!clean)
         std::printf("\nfault sweep failed (seed %lu)\n", settings.seed);
     return clean ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runSweep(readSettings(argc, argv));
+    } catch (const std::exception& e) {
+        std::printf("\nfault sweep stopped: %s\n", e.what());
+        return 2;
+    }
 }
