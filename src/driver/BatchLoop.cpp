@@ -1,6 +1,7 @@
 #include "core/ErrorCode.h"
 #include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
+#include "driver/OnEarlyEnd.h"
 #include "driver/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
 #include "productapi/ComCall.h"
@@ -49,6 +50,31 @@ void GeneratorApp::closeConnection() {
     if (options_.shareConnection)
         call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
     call(connection, &IConnection::Close);
+    connectionClosed_ = true;
+}
+
+void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
+    try {
+        call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
+             options_.sharingMaxClients);
+    } catch (const ComError&) {
+        writeLogLine("Error in start connection sharing. Please close all other applications "
+                     "that use connection sharing and try again.");
+        throw ErrorCode(35);
+    }
+    writeLogLine("Connection sharing started.");
+}
+
+// A step closed the connection and the run goes on: the same connection
+// again, shared again on the same port; the tracing software was connected
+// once already, so there is no second prompt.
+void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
+                                    const ComPtr<IConnectionSharing>& sharing) {
+    call(connection, &IConnection::Open, options_.connectionString);
+    connectionClosed_ = false;
+    writeLogLine("Connection reopened.");
+    if (options_.shareConnection)
+        startSharing(sharing);
 }
 
 void GeneratorApp::run() {
@@ -60,20 +86,13 @@ void GeneratorApp::run() {
 
     auto connection = connectionOf(product_);
     call(connection, &IConnection::Open, options_.connectionString);
+    connectionClosed_ = false;
     writeLogLine("Connection opened.");
 
     ComPtr<IConnectionSharing> sharing;
     if (options_.shareConnection) {
         sharing = get(connection, &IConnection::get_Sharing);
-        try {
-            call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
-                 options_.sharingMaxClients);
-        } catch (const ComError&) {
-            writeLogLine("Error in start connection sharing. Please close all other applications "
-                         "that use connection sharing and try again.");
-            throw ErrorCode(35);
-        }
-        writeLogLine("Connection sharing started.");
+        startSharing(sharing);
         saveStatusPosition();
         if (!waitForSpaceBar(
                 "Connect tracing software to shared connection now. Press Space bar to continue.")) {
@@ -102,10 +121,25 @@ void GeneratorApp::run() {
         endVariantReport();
     };
 
+    // A run that ends early without -a still leaves the list of the packages
+    // failed so far, the one whose failure ended the run included.
+    const std::string* unfinished = nullptr;
+    OnEarlyEnd keepFailedList([&] {
+        if (options_.abortOnFirstFailure)
+            return;
+        if (unfinished)
+            failedVariants_.push_back(*unfinished);
+        announceFailedList(writeFailedVariantsList());
+    });
+
     const auto& packages = options_.variantPackages;
     const size_t count = packages.size();
     for (size_t index = 0; index < count; ++index) {
+        unfinished = nullptr;
+        if (connectionClosed_)
+            reopenConnection(connection, sharing);
         const std::string& path = packages[index];
+        unfinished = &path;
         const bool last = index + 1 == count;
         label_ = variantLabel(path, index + 1, count);
         saveStatusPosition();
@@ -170,10 +204,14 @@ void GeneratorApp::run() {
         endConsoleLine();
         endVariantReport();
     }
+    keepFailedList.dismiss();
 
     // Closing: the failed list, the summary, sharing stop and close.
     finishBatchSummary(count);
 
+    // A step may have closed the connection on the last package already.
+    if (connectionClosed_)
+        return;
     if (options_.shareConnection) {
         call(sharing, &IConnectionSharing::Stop);
         writeLogLine("Connection sharing stopped.");

@@ -3,8 +3,6 @@
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
 
-#include <cstdio>
-
 namespace quarn {
 
 void GeneratorApp::finishBatchSummary(std::size_t packageCount) {
@@ -12,18 +10,22 @@ void GeneratorApp::finishBatchSummary(std::size_t packageCount) {
     const std::string summary = runSummaryLine(packageCount, failedCount);
     writeLine("\n" + summary);
     writeLogLine(summary);
-    if (failedCount > 0) {
-        const std::string listName = failedVariantsFileName(logNumber_);
-        if (failedListWritten_) {
-            for (const auto& line : failedListNotice(listName))
-                writeLine(line);
-        } else {
-            // Never announce a file that is not there: say so instead.
-            writeText("\n");
-            saveStatusPosition();
-            showError("", failedListWriteError(listName));
-            endConsoleLine();
-        }
+    announceFailedList(failedCount);
+}
+
+void GeneratorApp::announceFailedList(std::int32_t failedCount) {
+    if (failedCount <= 0)
+        return;
+    const std::string listName = failedVariantsFileName(logNumber_);
+    if (failedListWritten_) {
+        for (const auto& line : failedListNotice(listName))
+            writeLine(line);
+    } else {
+        // Never announce a file that is not there: say so instead.
+        writeText("\n");
+        saveStatusPosition();
+        showError("", failedListWriteError(listName));
+        endConsoleLine();
     }
 }
 

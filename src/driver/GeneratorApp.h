@@ -82,8 +82,8 @@ class GeneratorApp {
     // Waits until the product is online; shows its error line and raises
     // ErrorCode 32 when it cannot.
     void waitForOnline();
-    // Closes the run's connection after a failure that ends it: stops sharing
-    // (when on) and closes, when the connection reports itself open.
+    // Closes the run's connection after a failure: stops sharing (when on) and
+    // closes, when the connection reports itself open.
     void closeConnection();
     // Writes the sorted, distinct failed packages; returns their number.
     std::int32_t writeFailedVariantsList();
@@ -153,6 +153,13 @@ class GeneratorApp {
     void checkSimLockFile(std::uint8_t generation);
     void writeReportRecord(const std::string& line);
     void reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure);
+    // Connection sharing start; its failure ends the run with code 35.
+    void startSharing(const ComPtr<IConnectionSharing>& sharing);
+    void reopenConnection(const ComPtr<IConnection>& connection,
+                          const ComPtr<IConnectionSharing>& sharing);
+    // The console notice of the failed-variants list, or the error that it
+    // could not be written; nothing when no variant failed.
+    void announceFailedList(std::int32_t failedCount);
 
     std::string version_;
     RunOptions options_;
@@ -165,6 +172,8 @@ class GeneratorApp {
     std::vector<std::string> failedVariants_;
     // Whether the last writeFailedVariantsList wrote its file completely.
     bool failedListWritten_ = false;
+    // Whether closeConnection closed the run's connection since it was opened.
+    bool connectionClosed_ = false;
     std::int32_t progressPhase_ = 0;
     std::string label_;
     RunReportState report_;

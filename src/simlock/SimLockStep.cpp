@@ -8,6 +8,7 @@
 #include "core/SimLockFailureLine.h"
 #include "core/SimLockPath.h"
 #include "driver/GeneratorApp.h"
+#include "driver/OnEarlyEnd.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
@@ -60,11 +61,16 @@ class SimLockStep {
                          const ComPtr<IProductSecurity>& productSecurity);
     void writeKaloSimLock(const std::string& simLockPath);
     void restartAfterFailure();
+    void logStateLeftBehind();
 
     void enterFlashMode() {
         call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
+        phoneInFlashMode_ = true;
     }
-    void restart() { call(modeControlOf(product_), &IModeControl::Restart); }
+    void restart() {
+        call(modeControlOf(product_), &IModeControl::Restart);
+        phoneInFlashMode_ = false;
+    }
 
     void status(const std::string& text) { app_.showStatus(app_.label() + text); }
     void clippedStatus(const std::string& text, int width) {
@@ -80,9 +86,15 @@ class SimLockStep {
     const ComPtr<IProduct>& product_;
     bool inFlashMode_ = false;
     bool certificateWritten_ = false;
+    // What the phone holds as far as the step knows, whatever the failure
+    // handling undoes: the log of a failed step names what is left.
+    bool phoneInFlashMode_ = false;
+    bool certificateInPhone_ = false;
+    bool phoneInLocalMode_ = false;
 };
 
 void SimLockStep::run() {
+    OnEarlyEnd reportStateLeftBehind([this] { logStateLeftBehind(); });
     try {
         const std::string simLockPath = options().simLockFilePath.empty()
                                             ? app_.simLockFilePathFromVpl()
@@ -122,6 +134,18 @@ void SimLockStep::restartAfterFailure() {
     app_.waitForOnline();
 }
 
+// Some failures leave the phone changed (the failure handling undoes flash
+// mode only, and only when it can): the log says what the phone was left in,
+// so the phone is not sent on as it is.
+void SimLockStep::logStateLeftBehind() {
+    if (phoneInFlashMode_)
+        logOnly("WARNING: The phone was left in flash mode.");
+    if (certificateInPhone_)
+        logOnly("WARNING: The R&D certificate written for the SIM lock was left in the phone.");
+    if (phoneInLocalMode_)
+        logOnly("WARNING: The phone was left in Local mode.");
+}
+
 void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
                                   const ComPtr<IProductSecurity>& productSecurity) {
     logOnly("QM7 SIM lock");
@@ -144,6 +168,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         clippedStatus("Writing R&D Certificate (" + fileNameOf(options().rdCertificatePath) + ").",
                       kQm7LineWidth);
         app_.writeRdCertificate();
+        certificateInPhone_ = true;
         status("R&D Certificate written.");
         status("Re-starting phone.");
         restart();
@@ -158,6 +183,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         if (certificateWritten_) {
             enterFlashMode();
             app_.eraseRdCertificate();
+            certificateInPhone_ = false;
             restart();
             app_.waitForOnline();
         }
@@ -174,6 +200,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         inFlashMode_ = true;
         status("Erasing R&D Certificate.");
         app_.eraseRdCertificate();
+        certificateInPhone_ = false;
         status("R&D Certificate erased.");
         status("Re-starting phone.");
         restart();
@@ -216,6 +243,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     }
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);
+    phoneInLocalMode_ = savedMode != kLocalMode;
     app_.waitForOnline();
 
     auto information = get(stateOf(product_), &IStateServices::get_Information);
@@ -227,6 +255,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
 
     consoleStatus("SIM lock written. Returning to previous state.");
     call(mode, &IProductMode::SetMode, savedMode);
+    phoneInLocalMode_ = false;
     app_.waitForOnline();
     consoleStatus("State restored.");
 }

@@ -33,15 +33,31 @@ std::string resolveDots(const std::string& path) {
     return result;
 }
 
-// A simple wildcard match of "*" and "?" without regard to ASCII case.
-bool matches(const char* pattern, const char* name) {
+// A wildcard match of "*" and "?" without regard to ASCII case. A mismatch
+// after a "*" lets that "*" take one more character, so many "*" cost
+// pattern times name steps, not an exponential number.
+bool matches(const std::string& pattern, const std::string& name) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (!*pattern)
-        return !*name;
-    if (*pattern == '*')
-        return matches(pattern + 1, name) || (*name && matches(pattern, name + 1));
-    return *name && (*pattern == '?' || lower(*pattern) == lower(*name)) &&
-           matches(pattern + 1, name + 1);
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string::npos, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            starName = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 } // namespace
@@ -60,7 +76,7 @@ PathPlatform fakePaths(std::map<std::string, std::string> files) {
     platform.findFiles = [shared](const std::string& folder, const std::string& pattern) {
         std::vector<FoundFile> found;
         for (const auto& [path, content] : *shared)
-            if (folderOf(path) == folder && matches(pattern.c_str(), fileNameOf(path).c_str()))
+            if (folderOf(path) == folder && matches(pattern, fileNameOf(path)))
                 found.push_back({path, 0});
         sortByPathIgnoringCase(found);
         std::vector<std::string> paths;

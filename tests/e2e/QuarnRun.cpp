@@ -120,9 +120,11 @@ RunResult runQuarn(const RunSetup& setup) {
     CloseHandle(outWrite);
     CloseHandle(inRead);
     if (!started) {
+        const DWORD error = GetLastError();
         CloseHandle(outRead);
         CloseHandle(inWrite);
-        throw std::runtime_error("cannot start quarn.exe");
+        throw std::runtime_error("cannot start quarn.exe (error " + std::to_string(error) +
+                                 ")");
     }
 
     std::thread feeder([&] {
@@ -136,6 +138,7 @@ RunResult runQuarn(const RunSetup& setup) {
     // of the pipe instead would hang: helper processes that Wine starts on
     // quarn's behalf may inherit the pipe and outlive quarn.
     RunResult result;
+    const ULONGLONG startedAt = GetTickCount64();
     char buffer[4096];
     for (bool ended = false;;) {
         DWORD available = 0, got = 0;
@@ -151,6 +154,11 @@ RunResult runQuarn(const RunSetup& setup) {
         if (ended)
             break;
         ended = WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0;
+        if (!ended && !result.timedOut && setup.timeLimitMs &&
+            GetTickCount64() - startedAt > setup.timeLimitMs) {
+            TerminateProcess(process.hProcess, ERROR_TIMEOUT);
+            result.timedOut = true;
+        }
     }
     feeder.join();
     WaitForSingleObject(process.hProcess, INFINITE);

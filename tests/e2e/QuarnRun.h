@@ -12,6 +12,7 @@ namespace quarn::e2e {
 struct RunResult {
     unsigned long exitCode = 0; // the full 32-bit process exit code
     std::string output;         // standard output and standard error, CR LF kept
+    bool timedOut = false;      // it overran RunSetup::timeLimitMs and was ended
 };
 
 struct RunSetup {
@@ -19,6 +20,7 @@ struct RunSetup {
     std::string workingDirectory;                   // empty: the current one
     std::map<std::string, std::string> environment; // added to (or replacing in) ours
     std::string input;                              // standard input text
+    unsigned long timeLimitMs = 0;                  // 0: wait as long as it runs
     std::vector<std::wstring> wideArguments;        // after `arguments`, in UTF-16
 };
 

@@ -295,6 +295,7 @@ TEST_F(BatchRun, PowerCycleBetweenVariantsOrModeRestore) {
     }
 }
 
+// The failed package is still listed; the untried one is not.
 TEST_F(BatchRun, FailedOnlineWaitAfterTheStepsEndsTheRun) {
     RunResult result = run({"A.vpl", "B.vpl"}, {"-sf", "-ss"},
                            "fail.IProductMode.WaitForOnline = 0x80004005 Timeout\n");
@@ -303,7 +304,7 @@ TEST_F(BatchRun, FailedOnlineWaitAfterTheStepsEndsTheRun) {
                        "file for details."));
     EXPECT_TRUE(contains(result.output, "ERROR: Transition to online state failed."));
     EXPECT_FALSE(contains(result.output, kSummaryStart));
-    EXPECT_FALSE(fileExists(listFile()));
+    EXPECT_EQ(readFile(listFile()), dir_.file("A.vpl") + "\r\n");
     EXPECT_EQ(find("IConnection.Close("), journal_.size());
     EXPECT_EQ(find("IVariantPackageLoader.Load(\"" + dir_.file("B.vpl")), journal_.size());
 }

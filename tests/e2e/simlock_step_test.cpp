@@ -20,6 +20,10 @@ namespace {
 const std::string kQm7Label = "QM7_Sample (1/1) : ";
 const std::string kKaloLabel = "KALO_Sample (1/1) : ";
 const std::string kFailed = "Failed to write SIM lock.";
+// What a failed step says it left in the phone.
+const std::string kCertificateLeft =
+    "WARNING: The R&D certificate written for the SIM lock was left in the phone.";
+const std::string kLocalModeLeft = "WARNING: The phone was left in Local mode.";
 
 // The operations that show what the step did to the phone, in journal
 // order; a failed call ends in "!". The loop's own end of the variant (mode
@@ -202,7 +206,7 @@ TEST_F(SimLockStep, Qm7FailuresShowTheirLinesAndLeaveNoFlashMode) {
          0x80004005,
          with(certificateInFlashMode, {"ICertificates.Write", "IModeControl.Restart",
                                        "IProductMode.WaitForOnline", "ISecurity.WriteSimLock!"}),
-         {"Writing SIM lock.", kFailed}},
+         {"Writing SIM lock.", kFailed, kCertificateLeft}},
         // In flash mode: the guard restarts the phone and waits for it.
         {"certificate write refused",
          "fail.ICertificates.Write = 0x80004005 Refused\n",
@@ -238,7 +242,8 @@ TEST_F(SimLockStep, Qm7FailuresShowTheirLinesAndLeaveNoFlashMode) {
               {"ICertificates.Write", "IModeControl.Restart", "IProductMode.WaitForOnline",
                "ISecurity.WriteSimLock", "IModeControl.EnterFlashMode", "ICertificates.Erase!",
                "IModeControl.Restart", "IProductMode.WaitForOnline"}),
-         {"Erasing R&D Certificate.", "Failed to erase R&D certificate.", kFailed}},
+         {"Erasing R&D Certificate.", "Failed to erase R&D certificate.", kFailed,
+          kCertificateLeft}},
         {"phone does not come online",
          "fail.IProductMode.WaitForOnline.1 = 0x80004005 Offline\n",
          kCert,
@@ -248,7 +253,7 @@ TEST_F(SimLockStep, Qm7FailuresShowTheirLinesAndLeaveNoFlashMode) {
               {"ICertificates.Write", "IModeControl.Restart", "IProductMode.WaitForOnline!"}),
          {"Re-starting phone.",
           "Error in method WaitForOnline. Please refer to Product API log file for details.",
-          kFailed}},
+          kFailed, kCertificateLeft}},
         // A restart that fails in the guard replaces the first failure.
         {"restart fails after a failed write",
          "first_scheme = false\nsecond_scheme = false\n"
@@ -257,7 +262,8 @@ TEST_F(SimLockStep, Qm7FailuresShowTheirLinesAndLeaveNoFlashMode) {
          "",
          0x80070015,
          with(certificateInFlashMode, {"IModeControl.Restart!"}),
-         {"Writing R&D Certificate (rd_certificate.bin).", "Failed to write R&D certificate."}},
+         {"Writing R&D Certificate (rd_certificate.bin).", "Failed to write R&D certificate.",
+          "WARNING: The phone was left in flash mode."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,20 +427,23 @@ TEST_F(SimLockStep, KaloFailuresShowTheirLines) {
          29,
          {"IProductMode.QueryMode", "IProductMode.SetMode", "IProductMode.WaitForOnline"},
          {"Writing SIM lock.",
-          "Failed to write SIM lock (Phone IMEI number does not match SIM lock data)."}},
+          "Failed to write SIM lock (Phone IMEI number does not match SIM lock data).",
+          kLocalModeLeft}},
         {"checksum mismatch",
          "",
          {"-psiml", dir_.file("bad-checksum.rpl")},
          31,
          {"IProductMode.QueryMode", "IProductMode.SetMode", "IProductMode.WaitForOnline"},
-         {"Writing SIM lock.", "Failed to write SIM lock (Cyclic redundancy check failed)."}},
+         {"Writing SIM lock.", "Failed to write SIM lock (Cyclic redundancy check failed).",
+          kLocalModeLeft}},
         {"phone refuses",
          "reply_status = 7\n",
          {},
          20,
          {"IProductMode.QueryMode", "IProductMode.SetMode", "IProductMode.WaitForOnline",
           "IMessageChannel.Send", "IMessageChannel.Send"},
-         {"Writing SIM lock.", "Failed to write SIM lock (Inner cause: NOT ALLOWED)."}},
+         {"Writing SIM lock.", "Failed to write SIM lock (Inner cause: NOT ALLOWED).",
+          kLocalModeLeft}},
         {"mode unknown",
          "mode = -1\n",
          {},

@@ -1,0 +1,245 @@
+// A failed flash closes the connection; the batch goes on with the
+// connection opened again (and shared again), and a run that ends early
+// without -a still leaves the list of the packages that failed.
+
+#include "QuarnRun.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quarn::e2e {
+namespace {
+
+const std::string kListFile = "quarn_ListOfFailedVariants_00.txt";
+const std::string kNotice = "A file containing paths to failed variants (" + kListFile + ")";
+const std::string kFlashFails = "fail.IFlasher.Flash.1 = 0x80004005 Flash broke\n";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A TCP port of the loopback interface that nothing listens on right now.
+long freePort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(probe);
+    WSACleanup();
+    return ntohs(address.sin_port);
+}
+
+// Packages A, B and C (copies of the QM7 sample) in a folder of their own,
+// which is also the working and the log folder; SPR generation skipped.
+class ConnectionReopen : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        copyFolder(samplesFolder(), dir_.path());
+        for (const char* name : {"A", "B", "C"})
+            CopyFileA(dir_.file("QM7_Sample.vpl").c_str(),
+                      dir_.file(std::string(name) + ".vpl").c_str(), FALSE);
+    }
+
+    RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
+                  const std::string& profile) {
+        std::string list;
+        for (const auto& p : packages)
+            list += dir_.file(p) + "\r\n";
+        writeFile(dir_.file("packages.txt"), list);
+        writeFile(dir_.file("profile.txt"), profile);
+        DeleteFileA(dir_.file("journal.txt").c_str());
+        DeleteFileA(dir_.file("quarn_00.log").c_str());
+        DeleteFileA(dir_.file(kListFile).c_str());
+        RunSetup setup;
+        setup.arguments = {"-vf", dir_.file("packages.txt"), "-pl", dir_.path(), "-sv"};
+        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
+        setup.workingDirectory = dir_.path();
+        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
+                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
+        RunResult result = runQuarn(setup);
+        journal_ = lines(readFile(dir_.file("journal.txt")));
+        log_ = logTexts(readFile(dir_.file("quarn_00.log")));
+        return result;
+    }
+
+    std::size_t count(const std::string& start) const {
+        return static_cast<std::size_t>(
+            std::count_if(journal_.begin(), journal_.end(),
+                          [&](const std::string& l) { return l.starts_with(start); }));
+    }
+    // The journal position of the first line from `from` on that starts so.
+    std::size_t find(const std::string& start, std::size_t from = 0) const {
+        for (std::size_t i = from; i < journal_.size(); ++i)
+            if (journal_[i].starts_with(start))
+                return i;
+        return journal_.size();
+    }
+    std::size_t loadOf(const std::string& package) const {
+        return find("IVariantPackageLoader.Load(\"" + dir_.file(package) + "\"");
+    }
+    std::size_t logged(const std::string& text) const {
+        return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), text));
+    }
+    std::size_t logPosition(const std::string& text) const {
+        return static_cast<std::size_t>(std::find(log_.begin(), log_.end(), text) - log_.begin());
+    }
+    std::string listed(const std::vector<std::string>& packages) const {
+        std::string text;
+        for (const auto& p : packages)
+            text += dir_.file(p) + "\r\n";
+        return text;
+    }
+
+    TempDir dir_;
+    std::vector<std::string> journal_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(ConnectionReopen, FailedFlashClosesAndTheNextPackageGetsTheConnectionAgain) {
+    RunResult result = run({"A.vpl", "B.vpl", "C.vpl"}, {"-ss"}, kFlashFails);
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Successful : 2    Failed : 1    Failure rate : 33.33%"))
+        << result.output;
+    EXPECT_EQ(readFile(dir_.file(kListFile)), listed({"A.vpl"}));
+    EXPECT_EQ(logged("B (2/3) : done."), 1u);
+    EXPECT_EQ(logged("C (3/3) : done."), 1u);
+
+    // Closed after the failed flash, opened again with the same connection
+    // string before B, closed once more at the end.
+    const std::size_t flash = find("IFlasher.Flash(");
+    const std::size_t stepClose = find("IConnection.Close()", flash);
+    const std::size_t reopen = find("IConnection.Open(", stepClose);
+    EXPECT_LT(stepClose, reopen);
+    EXPECT_LT(reopen, loadOf("B.vpl"));
+    EXPECT_EQ(journal_[reopen], journal_[find("IConnection.Open(")]);
+    EXPECT_EQ(count("IConnection.Open("), 2u);
+    EXPECT_EQ(count("IConnection.Close()"), 2u);
+
+    EXPECT_EQ(logged("Connection reopened."), 1u);
+    EXPECT_LT(logPosition("A (1/3) : Flash broke (0x80004005)"),
+              logPosition("Connection reopened."));
+    EXPECT_LT(logPosition("Connection reopened."), logPosition("B (2/3) : Flashing phone"));
+    EXPECT_EQ(log_.back(), "Connection closed.");
+}
+
+TEST_F(ConnectionReopen, SharedConnectionIsSharedAgainWithoutASecondPrompt) {
+    const std::string port = std::to_string(freePort());
+    RunResult result = run({"A.vpl", "B.vpl"}, {"-ss", "-cs", port + ",rw,1"}, kFlashFails);
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Successful : 1    Failed : 1")) << result.output;
+    const std::string prompt =
+        "Connect tracing software to shared connection now. Press Space bar to continue.";
+    const std::size_t first = result.output.find(prompt);
+    ASSERT_NE(first, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(prompt, first + 1), std::string::npos) << "a second prompt";
+
+    // Both starts on the same port, full control, one client; each stopped.
+    const std::string start = "IConnectionSharing.Start(" + port + ", 1, 1)";
+    const std::size_t stepClose = find("IConnection.Close()");
+    const std::size_t reopen = find("IConnection.Open(", stepClose);
+    EXPECT_EQ(count("IConnectionSharing.Start("), 2u);
+    EXPECT_EQ(journal_[find("IConnectionSharing.Start(")], start);
+    EXPECT_EQ(journal_[find("IConnectionSharing.Start(", reopen)], start);
+    EXPECT_LT(find("IConnectionSharing.Start(", reopen), loadOf("B.vpl"));
+    EXPECT_EQ(count("IConnectionSharing.Stop()"), 2u);
+    EXPECT_LT(find("IConnectionSharing.Stop()"), stepClose);
+    EXPECT_EQ(logged("Connection sharing started."), 2u);
+    EXPECT_LT(logPosition("Connection reopened."), logPosition("B (2/2) : Flashing phone"));
+}
+
+TEST_F(ConnectionReopen, FailedFlashOnTheLastPackageClosesOnce) {
+    RunResult result =
+        run({"A.vpl", "B.vpl"}, {"-ss"}, "fail.IFlasher.Flash.2 = 0x80004005 Flash broke\n");
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Successful : 1    Failed : 1")) << result.output;
+    EXPECT_EQ(readFile(dir_.file(kListFile)), listed({"B.vpl"}));
+    EXPECT_EQ(count("IConnection.Open("), 1u);
+    EXPECT_EQ(count("IConnection.Close()"), 1u);
+    EXPECT_LT(find("IFlasher.Flash(", loadOf("B.vpl")), find("IConnection.Close()"));
+    EXPECT_EQ(logged("Connection reopened."), 0u);
+    EXPECT_EQ(logged("Connection closed."), 0u);
+}
+
+// Failures that end the run even without -a: the packages that failed so far
+// and the one that ended the run are listed (not under -a); those never tried
+// are not.
+TEST_F(ConnectionReopen, RunThatEndsEarlyKeepsTheFailedList) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> packages;
+        std::vector<std::string> options;
+        std::string profile;
+        unsigned long exitCode;
+        std::string message; // the entry point's error report
+        std::vector<std::string> listed;
+        std::string untried;
+    };
+    const std::string mode = "fail.IProductMode.CurrentMode.2 = 0x80004005 Mode lost\n";
+    const Case cases[] = {
+        {"the last online wait fails",
+         {"missing.vpl", "A.vpl", "C.vpl"},
+         {"-sf", "-ss"},
+         "fail.IProductMode.WaitForOnline = 0x80004005 Offline\n",
+         32,
+         "ERROR: Transition to online state failed.",
+         {"A.vpl", "missing.vpl"},
+         "C.vpl"},
+        {"the mode read fails",
+         {"A.vpl", "missing.vpl", "B.vpl", "C.vpl"},
+         {"-sf", "-ss"},
+         mode,
+         0x80004005,
+         "ERROR: Mode lost (0x80004005)",
+         {"B.vpl", "missing.vpl"},
+         "C.vpl"},
+        {"the connection cannot be opened again",
+         {"A.vpl", "B.vpl"},
+         {"-ss"},
+         kFlashFails + "fail.IConnection.Open.2 = 0x80070015 Port gone\n",
+         0x80070015,
+         "ERROR: Port gone (0x80070015)",
+         {"A.vpl"},
+         "B.vpl"},
+        {"the mode read fails under -a",
+         {"A.vpl", "B.vpl", "C.vpl"},
+         {"-sf", "-ss", "-a"},
+         mode,
+         0x80004005,
+         "ERROR: Mode lost (0x80004005)",
+         {},
+         "C.vpl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult result = run(c.packages, c.options, c.profile);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_FALSE(contains(result.output, "Successful : ")) << result.output;
+        EXPECT_EQ(loadOf(c.untried), journal_.size());
+        if (c.listed.empty()) {
+            EXPECT_FALSE(fileExists(dir_.file(kListFile)));
+            EXPECT_FALSE(contains(result.output, kNotice)) << result.output;
+        } else {
+            EXPECT_EQ(readFile(dir_.file(kListFile)), listed(c.listed));
+            EXPECT_TRUE(contains(result.output, kNotice)) << result.output;
+        }
+        // The error report comes last, once.
+        const std::size_t report = result.output.rfind(c.message);
+        ASSERT_NE(report, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("ERROR: "), report) << result.output;
+        EXPECT_GT(report, result.output.rfind(kNotice) + 1) << result.output;
+    }
+}
+
+} // namespace
+} // namespace quarn::e2e

@@ -1,0 +1,227 @@
+// The fault sweep: runs a batch of the sample packages once without failures
+// to count its Product API operations, then once for every N (or a sample of
+// them) with the N-th operation failing, or every operation from the N-th on,
+// with and without error information, for several option sets; checks after
+// every run what must hold whatever fails (Invariants.h) and prints a table.
+//
+//   quarn_fault_sweep [--full | --stride K] [--seed S] [--set I] [--mode I] [--n N]
+//
+// Without --full, each option set and mode runs every K-th N (default 48),
+// starting at an offset that the seed chooses; the seed is printed, and
+// --seed repeats a sample. --set, --mode (1-based) and --n narrow the sweep.
+
+#include "Invariants.h"
+#include "SweepBench.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace quarn::sweep;
+
+namespace {
+
+constexpr unsigned long kTimeLimitMs = 60 * 1000;
+constexpr std::size_t kShownFailures = 20;
+
+struct OptionSet {
+    std::string name;
+    std::vector<std::string> options; // "{certificate}" stands for the sample certificate
+    bool abortOnFirstFailure;
+};
+
+struct FaultMode {
+    std::string name;
+    std::string rule; // the profile key before N
+    std::string failure;
+    bool single;
+};
+
+const std::vector<OptionSet> kOptionSets = {
+    {"default steps", {}, false},
+    {"-a", {"-a"}, true},
+    {"-siml -prdc CERT", {"-siml", "-prdc", "{certificate}"}, false},
+    {"-siml -prdc CERT -r 2 -a", {"-siml", "-prdc", "{certificate}", "-r", "2", "-a"}, true},
+};
+
+const std::vector<FaultMode> kFaultModes = {
+    {"op N, described", "fail.op.", "0x80004005 Injected failure", true},
+    {"op N, silent", "fail.op.", "0x80070015", true},
+    {"from N, described", "fail.from.", "0x80004005 Injected failure", false},
+    {"from N, silent", "fail.from.", "0x80070015", false},
+};
+
+struct Settings {
+    bool full = false;
+    long stride = 48;
+    unsigned long seed = 0;
+    std::size_t set = 0, mode = 0; // 1-based, 0 for all
+    long n = 0;                    // 0 for all
+};
+
+Settings readSettings(int argc, char** argv) {
+    Settings s;
+    // Seconds: the clock's finer digits are not all in use under Wine.
+    s.seed = static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count() %
+                                        100000);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> unsigned long {
+            if (i + 1 >= argc) {
+                std::cerr << arg << " needs a value\n";
+                std::exit(2);
+            }
+            return std::stoul(argv[++i]);
+        };
+        if (arg == "--full")
+            s.full = true;
+        else if (arg == "--stride")
+            s.stride = static_cast<long>(std::max(1ul, value()));
+        else if (arg == "--seed")
+            s.seed = value();
+        else if (arg == "--set")
+            s.set = value();
+        else if (arg == "--mode")
+            s.mode = value();
+        else if (arg == "--n")
+            s.n = static_cast<long>(value());
+        else {
+            std::cerr << "unknown argument " << arg << "\n";
+            std::exit(2);
+        }
+    }
+    return s;
+}
+
+std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench) {
+    std::vector<std::string> options;
+    for (const auto& option : set.options)
+        options.push_back(option == "{certificate}" ? bench.certificate() : option);
+    return options;
+}
+
+// The N to run: all of 1..count, or every stride-th from an offset that the
+// seed, the option set and the mode choose.
+std::vector<long> sampleOf(const Settings& s, long count, std::size_t set, std::size_t mode) {
+    std::vector<long> ns;
+    if (s.n) {
+        if (s.n <= count)
+            ns.push_back(s.n);
+        return ns;
+    }
+    const long stride = s.full ? 1 : s.stride;
+    const long offset = static_cast<long>((s.seed * 31 + set * 7 + mode * 3) % stride);
+    for (long n = 1 + offset; n <= count; n += stride)
+        ns.push_back(n);
+    return ns;
+}
+
+struct Row {
+    std::string set, mode;
+    long runs = 0, crashes = 0, hangs = 0, invariantFailures = 0;
+};
+
+void printTable(const std::vector<Row>& rows) {
+    std::printf("\n%-26s %-18s %6s %8s %6s %19s\n", "option set", "mode", "runs", "crashes",
+                "hangs", "invariant failures");
+    Row total{"all", "", 0, 0, 0, 0};
+    for (const auto& r : rows) {
+        std::printf("%-26s %-18s %6ld %8ld %6ld %19ld\n", r.set.c_str(), r.mode.c_str(), r.runs,
+                    r.crashes, r.hangs, r.invariantFailures);
+        total.runs += r.runs;
+        total.crashes += r.crashes;
+        total.hangs += r.hangs;
+        total.invariantFailures += r.invariantFailures;
+    }
+    std::printf("%-26s %-18s %6ld %8ld %6ld %19ld\n", total.set.c_str(), "", total.runs,
+                total.crashes, total.hangs, total.invariantFailures);
+}
+
+void report(const std::string& what, const RunOutcome& outcome, const Verdict& verdict) {
+    std::printf("\nFAILED %s: exit code 0x%lX\n", what.c_str(), outcome.result.exitCode);
+    for (const auto& problem : verdict.problems)
+        std::printf("  %s\n", problem.c_str());
+    const std::string& output = outcome.result.output;
+    std::printf("  output (end): %s\n",
+                output.substr(output.size() > 400 ? output.size() - 400 : 0).c_str());
+}
+
+int runSweep(const Settings& settings) {
+    std::printf("fault sweep: %s, seed %lu\n",
+                settings.full ? "every N"
+                              : ("every " + std::to_string(settings.stride) + "th N").c_str(),
+                settings.seed);
+    std::fflush(stdout);
+    SweepBench bench;
+    std::vector<Row> rows;
+    std::size_t shown = 0;
+    bool clean = true;
+
+    for (std::size_t si = 1; si <= kOptionSets.size(); ++si) {
+        if (settings.set && settings.set != si)
+            continue;
+        const OptionSet& set = kOptionSets[si - 1];
+        const std::vector<std::string> options = optionsOf(set, bench);
+        RunFacts facts{bench.packages(), set.abortOnFirstFailure, 0, {}};
+
+        // A run without failures: it must pass too, and it counts the operations.
+        const RunOutcome reference = bench.run(options, "", kTimeLimitMs);
+        const Verdict referenceVerdict = checkRun(facts, reference);
+        if (reference.result.exitCode != 0 || !referenceVerdict.problems.empty() ||
+            reference.result.output.find("Failed : 0 ") == std::string::npos) {
+            report(set.name + ", without failures", reference, referenceVerdict);
+            clean = false;
+            continue;
+        }
+        const long count = static_cast<long>(reference.journal.size());
+        facts.runEndingOperations = runEndingOperations(reference.journal, bench.packages());
+        std::printf("%s: %ld operations\n", set.name.c_str(), count);
+        std::fflush(stdout);
+
+        for (std::size_t mi = 1; mi <= kFaultModes.size(); ++mi) {
+            if (settings.mode && settings.mode != mi)
+                continue;
+            const FaultMode& mode = kFaultModes[mi - 1];
+            Row row{set.name, mode.name};
+            for (long n : sampleOf(settings, count, si, mi)) {
+                facts.singleFailure = mode.single ? n : 0;
+                const std::string profile =
+                    mode.rule + std::to_string(n) + " = " + mode.failure + "\n";
+                const RunOutcome outcome = bench.run(options, profile, kTimeLimitMs);
+                const Verdict verdict = checkRun(facts, outcome);
+                ++row.runs;
+                row.crashes += verdict.crash ? 1 : 0;
+                row.hangs += verdict.hang ? 1 : 0;
+                row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+                if (!verdict.problems.empty() && shown++ < kShownFailures)
+                    report(set.name + ", " + mode.name + ", N = " + std::to_string(n) + " (" +
+                               reference.journal[n - 1] + "); repeat with --set " +
+                               std::to_string(si) + " --mode " + std::to_string(mi) + " --n " +
+                               std::to_string(n),
+                           outcome, verdict);
+            }
+            clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+            rows.push_back(row);
+        }
+    }
+    printTable(rows);
+    if (!clean)
+        std::printf("\nfault sweep failed (seed %lu)\n", settings.seed);
+    return clean ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runSweep(readSettings(argc, argv));
+    } catch (const std::exception& e) {
+        std::printf("\nfault sweep stopped: %s\n", e.what());
+        return 2;
+    }
+}
