@@ -5,11 +5,7 @@
 # columns, so the rest of the long line stays visible on the variant's line.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../script/wine-env"
 source "$here/tmux-support.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 
 cp "$quarn_root"/samples/vpl/* "$work/"
 name="KALO_simlock_$(printf 'x%.0s' $(seq 1 33)).rpl" # 50 characters: "NAME found." stays below 79

@@ -4,11 +4,7 @@
 # line, above the "Retry" line, and the variant still ends with "done.".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../script/wine-env"
 source "$here/tmux-support.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 
 cp "$quarn_root"/samples/vpl/* "$work/"
 printf 'fail.IFlasher.Flash.1 = 0x80004005 The phone stopped answering\n' >"$work/profile.txt"

@@ -4,11 +4,7 @@
 # a run longer than the window still redraws on the right lines.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../script/wine-env"
 source "$here/tmux-support.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 
 samples=$(winepath -w "$quarn_root/samples/vpl")
 # Twelve runs of the two samples: more status lines than the 30-line window.

@@ -7,11 +7,7 @@
 # out here by drawing each text that way on a grid of 100 columns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../script/wine-env"
 source "$here/tmux-support.sh"
-
-work=$(mktemp -d)
-trap 'tmux_stop; rm -rf "$work"' EXIT
 
 # A package name of 81 characters: the label "NAME (1/1) : " is 90 columns.
 name=QM7_Sample_named_at_such_length_that_each_flashing_status_wraps_onto_the_next_row

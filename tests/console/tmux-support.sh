@@ -1,6 +1,11 @@
 # Helpers for console tests: run quarn.exe in a tmux pseudo-terminal of 100 x 30
 # (or $tmux_width columns) on a private tmux server, wait for it to end, read
-# the screen.
+# the screen. Sourcing it also gives the Wine environment of the build and a
+# scratch folder $work, removed with the tmux server when the test exits.
+source "$(dirname "${BASH_SOURCE[0]}")/../../script/wine-env"
+work=$(mktemp -d)
+trap 'tmux_stop; rm -rf "$work"' EXIT
+
 tmux_socket=quarn-test-$$
 tmux_pane=quarn
 tmux_width=${tmux_width:-100}

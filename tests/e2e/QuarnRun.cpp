@@ -1,5 +1,7 @@
 #include "QuarnRun.h"
 
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -123,8 +125,7 @@ RunResult runQuarn(const RunSetup& setup) {
         const DWORD error = GetLastError();
         CloseHandle(outRead);
         CloseHandle(inWrite);
-        throw std::runtime_error("cannot start quarn.exe (error " + std::to_string(error) +
-                                 ")");
+        throw std::runtime_error("cannot start quarn.exe (error " + std::to_string(error) + ")");
     }
 
     std::thread feeder([&] {
@@ -205,6 +206,42 @@ void copyFolder(const std::string& from, const std::string& to) {
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
                           fs::copy_options::overwrite_existing);
+}
+
+void copyQm7SampleAs(const TempDir& folder, const std::vector<std::string>& names) {
+    for (const auto& name : names)
+        CopyFileA(folder.file("QM7_Sample.vpl").c_str(), folder.file(name + ".vpl").c_str(), FALSE);
+}
+
+std::string writePackageList(const TempDir& folder, const std::vector<std::string>& packages) {
+    std::string list;
+    for (const auto& package : packages)
+        list += folder.file(package) + "\r\n";
+    writeFile(folder.file("packages.txt"), list);
+    return folder.file("packages.txt");
+}
+
+std::map<std::string, std::string> simulatorEnvironment(const TempDir& folder,
+                                                        const std::string& profile) {
+    writeFile(folder.file("profile.txt"), profile);
+    DeleteFileA(folder.file("journal.txt").c_str());
+    return {{"PRODUCTAPI_SIM_PROFILE", folder.file("profile.txt")},
+            {"PRODUCTAPI_SIM_JOURNAL", folder.file("journal.txt")}};
+}
+
+int freeLoopbackPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(probe);
+    WSACleanup();
+    return ntohs(address.sin_port);
 }
 
 std::string samplesFolder() {

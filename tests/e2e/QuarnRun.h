@@ -48,6 +48,22 @@ bool fileExists(const std::string& path);
 // Copies every file of one folder (not its subfolders) into another.
 void copyFolder(const std::string& from, const std::string& to);
 
+// Copies of the QM7 sample package under other names ("A" gives A.vpl) in a
+// folder that holds the samples.
+void copyQm7SampleAs(const TempDir& folder, const std::vector<std::string>& names);
+
+// Writes the -vf list of `packages` (names in the folder), one a line with
+// CR LF, to packages.txt in the folder, and returns its path.
+std::string writePackageList(const TempDir& folder, const std::vector<std::string>& packages);
+
+// The simulated phone for one run: its profile written to profile.txt in the
+// folder and its journal (journal.txt) emptied, as environment variables.
+std::map<std::string, std::string> simulatorEnvironment(const TempDir& folder,
+                                                        const std::string& profile);
+
+// A TCP port of the loopback interface that nobody listens on right now.
+int freeLoopbackPort();
+
 // Folder of the checkout's sample packages, with a final "\".
 std::string samplesFolder();
 // Folder of the test data (tests/data) with a final "\".

@@ -28,31 +28,13 @@ std::size_t count(const std::vector<std::string>& lines, const std::string& star
         lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
 }
 
-// A TCP port of the loopback interface that nobody listens on right now.
-int freePort() {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    WSACleanup();
-    return ntohs(address.sin_port);
-}
-
 // Packages A and B (copies of the QM7 sample) in the working directory; the
 // log goes to its own folder "logs".
 class BatchPolicy : public ::testing::Test {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
-        for (const char* name : {"A", "B"})
-            CopyFileA(dir_.file("QM7_Sample.vpl").c_str(),
-                      dir_.file(std::string(name) + ".vpl").c_str(), FALSE);
+        copyQm7SampleAs(dir_, {"A", "B"});
         CreateDirectoryA(logs().c_str(), nullptr);
     }
 
@@ -62,19 +44,12 @@ class BatchPolicy : public ::testing::Test {
     // starts with an empty log folder, so it logs to quarn_00.log.
     RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
                   const std::string& profile = "") {
-        std::string list;
-        for (const auto& p : packages)
-            list += dir_.file(p) + "\r\n";
-        writeFile(dir_.file("packages.txt"), list);
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         DeleteFileA((logs() + "quarn_00.log").c_str());
         RunSetup setup;
-        setup.arguments = {"-vf", dir_.file("packages.txt"), "-pl", logs()};
+        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", logs()};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.workingDirectory = dir_.path();
-        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
-                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
+        setup.environment = simulatorEnvironment(dir_, profile);
         RunResult result = runQuarn(setup);
         journal_ = lines(readFile(dir_.file("journal.txt")));
         log_ = logTexts(readFile(logs() + "quarn_00.log"));
@@ -105,7 +80,7 @@ const std::string kOneFailed = "Successful : 1    Failed : 1    Failure rate : 5
 const std::string kNoneFailed = "Successful : 2    Failed : 0    Failure rate : 0.00%";
 
 TEST_F(BatchPolicy, FailureTable) {
-    const std::string port = std::to_string(freePort());
+    const std::string port = std::to_string(freeLoopbackPort());
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -364,7 +339,7 @@ TEST_F(BatchPolicy, FlashingOptionsReachTheFlasher) {
 // Closing after a failure that ends the variant: sharing stops before the
 // connection closes, under -a and after the last failed flash alike.
 TEST_F(BatchPolicy, SharingStopsBeforeTheConnectionCloses) {
-    const std::string sharing = std::to_string(freePort()) + ",rw,1";
+    const std::string sharing = std::to_string(freeLoopbackPort()) + ",rw,1";
     struct Case {
         const char* what;
         std::vector<std::string> packages;

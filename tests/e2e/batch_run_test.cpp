@@ -36,31 +36,22 @@ class BatchRun : public ::testing::Test {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
-        for (const char* name : {"A", "B", "C"})
-            CopyFileA(dir_.file("QM7_Sample.vpl").c_str(),
-                      dir_.file(std::string(name) + ".vpl").c_str(), FALSE);
+        copyQm7SampleAs(dir_, {"A", "B", "C"});
     }
 
     // Runs the packages listed (names relative to the folder) with -vf.
     RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
                   const std::string& profile = "") {
-        std::string list;
-        for (const auto& p : packages)
-            list += dir_.file(p) + "\r\n";
-        writeFile(dir_.file("packages.txt"), list);
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         // Every run of a test then logs to quarn_00.log.
         for (int n = 0; n < 100; ++n)
             DeleteFileA(
                 dir_.file("quarn_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".log")
                     .c_str());
         RunSetup setup;
-        setup.arguments = {"-vf", dir_.file("packages.txt"), "-pl", dir_.path(), "-sv"};
+        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", dir_.path(), "-sv"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.workingDirectory = dir_.path();
-        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
-                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
+        setup.environment = simulatorEnvironment(dir_, profile);
         RunResult result = runQuarn(setup);
         journal_ = lines(readFile(dir_.file("journal.txt")));
         logContent_ = readFile(dir_.file("quarn_00.log"));

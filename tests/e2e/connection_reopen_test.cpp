@@ -25,7 +25,7 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // A TCP port of the loopback interface that nothing listens on right now.
-long freePort() {
+long freeLoopbackPort() {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -46,27 +46,18 @@ class ConnectionReopen : public ::testing::Test {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
-        for (const char* name : {"A", "B", "C"})
-            CopyFileA(dir_.file("QM7_Sample.vpl").c_str(),
-                      dir_.file(std::string(name) + ".vpl").c_str(), FALSE);
+        copyQm7SampleAs(dir_, {"A", "B", "C"});
     }
 
     RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
                   const std::string& profile) {
-        std::string list;
-        for (const auto& p : packages)
-            list += dir_.file(p) + "\r\n";
-        writeFile(dir_.file("packages.txt"), list);
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         DeleteFileA(dir_.file("quarn_00.log").c_str());
         DeleteFileA(dir_.file(kListFile).c_str());
         RunSetup setup;
-        setup.arguments = {"-vf", dir_.file("packages.txt"), "-pl", dir_.path(), "-sv"};
+        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", dir_.path(), "-sv"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.workingDirectory = dir_.path();
-        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
-                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
+        setup.environment = simulatorEnvironment(dir_, profile);
         RunResult result = runQuarn(setup);
         journal_ = lines(readFile(dir_.file("journal.txt")));
         log_ = logTexts(readFile(dir_.file("quarn_00.log")));
@@ -134,7 +125,7 @@ TEST_F(ConnectionReopen, FailedFlashClosesAndTheNextPackageGetsTheConnectionAgai
 }
 
 TEST_F(ConnectionReopen, SharedConnectionIsSharedAgainWithoutASecondPrompt) {
-    const std::string port = std::to_string(freePort());
+    const std::string port = std::to_string(freeLoopbackPort());
     RunResult result = run({"A.vpl", "B.vpl"}, {"-ss", "-cs", port + ",rw,1"}, kFlashFails);
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "Successful : 1    Failed : 1")) << result.output;

@@ -69,27 +69,18 @@ class RunReport : public ::testing::Test {
         copyFolder(samplesFolder(), dir_.path());
         CopyFileA((samplesFolder() + "..\\rd_certificate.bin").c_str(),
                   dir_.file("rd_certificate.bin").c_str(), FALSE);
-        for (const char* name : {"A", "B", "C"})
-            CopyFileA(dir_.file("QM7_Sample.vpl").c_str(),
-                      dir_.file(std::string(name) + ".vpl").c_str(), FALSE);
+        copyQm7SampleAs(dir_, {"A", "B", "C"});
     }
 
     RunSetup setupFor(const std::vector<std::string>& packages, std::vector<std::string> options,
                       const std::string& profile) {
-        std::string list;
-        for (const auto& p : packages)
-            list += dir_.file(p) + "\r\n";
-        writeFile(dir_.file("packages.txt"), list);
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         DeleteFileA(dir_.file("quarn_00.log").c_str());
         DeleteFileA(listFile().c_str());
         RunSetup setup;
-        setup.arguments = {"-vf", dir_.file("packages.txt"), "-pr", "report.jsonl"};
+        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pr", "report.jsonl"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.workingDirectory = dir_.path();
-        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
-                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
+        setup.environment = simulatorEnvironment(dir_, profile);
         return setup;
     }
 

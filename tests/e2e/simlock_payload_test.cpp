@@ -26,16 +26,14 @@ class SimLockPayload : public ::testing::Test {
     RunResult run(const std::string& package, std::vector<std::string> options,
                   const std::string& profile = "",
                   std::map<std::string, std::string> environment = {}) {
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         RunSetup setup;
         setup.arguments = {
             "-v", dir_.file(package), "-pl", dir_.path(), "-sf", "-ss", "-sv", "-siml", "-a"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.workingDirectory = dir_.path();
         setup.environment = std::move(environment);
-        setup.environment["PRODUCTAPI_SIM_PROFILE"] = dir_.file("profile.txt");
-        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = dir_.file("journal.txt");
+        for (auto& [name, value] : simulatorEnvironment(dir_, profile))
+            setup.environment[name] = value;
         RunResult result = runQuarn(setup);
         journal_ = lines(readFile(dir_.file("journal.txt")));
         return result;

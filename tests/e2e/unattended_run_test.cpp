@@ -35,14 +35,12 @@ class UnattendedRun : public ::testing::Test {
 
     RunResult run(std::vector<std::string> arguments, const std::string& profile = "",
                   std::map<std::string, std::string> environment = {}) {
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
         RunSetup setup;
         setup.arguments = std::move(arguments);
         setup.workingDirectory = dir_.path();
-        setup.environment = std::move(environment);
-        setup.environment["PRODUCTAPI_SIM_PROFILE"] = dir_.file("profile.txt");
-        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = dir_.file("journal.txt");
+        setup.environment = simulatorEnvironment(dir_, profile);
+        for (auto& [name, value] : environment)
+            setup.environment[name] = value;
         RunResult result = runQuarn(setup);
         journal_ = readFile(dir_.file("journal.txt"));
         return result;
@@ -123,7 +121,7 @@ TEST_F(UnattendedRun, VariantListWithVIsNotLookedAt) {
 }
 
 TEST_F(UnattendedRun, SharingPromptWithoutConsoleInputSaysItDoesNotWait) {
-    const std::string port = std::to_string(21000 + GetCurrentProcessId() % 20000);
+    const std::string port = std::to_string(freeLoopbackPort());
     RunResult result = run({"-v", qm7(), "-sf", "-ss", "-sv", "-cs", port + ",rw,1"});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     const std::string said = "no console input: continuing without waiting";
