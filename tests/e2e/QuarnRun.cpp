@@ -252,6 +252,14 @@ std::string testDataFolder() {
     return unixToWindows(QUARN_TEST_DATA);
 }
 
+std::size_t findLineStarting(const std::vector<std::string>& lines, const std::string& start,
+                             std::size_t from) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].starts_with(start))
+            return i;
+    return lines.size();
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);

@@ -69,6 +69,11 @@ std::string samplesFolder();
 // Folder of the test data (tests/data) with a final "\".
 std::string testDataFolder();
 
+// The index of the first line at or after `from` that starts with `start`;
+// lines.size() when there is none.
+std::size_t findLineStarting(const std::vector<std::string>& lines, const std::string& start,
+                             std::size_t from = 0);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
 // The log lines without their time stamps ("... : text" gives "text").

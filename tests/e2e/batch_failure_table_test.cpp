@@ -57,10 +57,7 @@ class BatchPolicy : public ::testing::Test {
     }
 
     std::size_t find(const std::string& start, std::size_t from = 0) const {
-        for (std::size_t i = from; i < journal_.size(); ++i)
-            if (journal_[i].starts_with(start))
-                return i;
-        return journal_.size();
+        return findLineStarting(journal_, start, from);
     }
     bool logHas(const std::string& text) const {
         return std::find(log_.begin(), log_.end(), text) != log_.end();

@@ -24,22 +24,6 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A TCP port of the loopback interface that nothing listens on right now.
-long freeLoopbackPort() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(probe);
-    WSACleanup();
-    return ntohs(address.sin_port);
-}
-
 // Packages A, B and C (copies of the QM7 sample) in a folder of their own,
 // which is also the working and the log folder; SPR generation skipped.
 class ConnectionReopen : public ::testing::Test {
@@ -71,10 +55,7 @@ class ConnectionReopen : public ::testing::Test {
     }
     // The journal position of the first line from `from` on that starts so.
     std::size_t find(const std::string& start, std::size_t from = 0) const {
-        for (std::size_t i = from; i < journal_.size(); ++i)
-            if (journal_[i].starts_with(start))
-                return i;
-        return journal_.size();
+        return findLineStarting(journal_, start, from);
     }
     std::size_t loadOf(const std::string& package) const {
         return find("IVariantPackageLoader.Load(\"" + dir_.file(package) + "\"");

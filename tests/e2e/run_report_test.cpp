@@ -103,10 +103,7 @@ class RunReport : public ::testing::Test {
 
     // Index of the first journal line at or after `from` that starts with `start`.
     std::size_t find(const std::string& start, std::size_t from = 0) const {
-        for (std::size_t i = from; i < journal_.size(); ++i)
-            if (journal_[i].starts_with(start))
-                return i;
-        return journal_.size();
+        return findLineStarting(journal_, start, from);
     }
     std::size_t countBetween(const std::string& start, std::size_t from, std::size_t to) const {
         std::size_t n = 0;
