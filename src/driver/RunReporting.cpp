@@ -54,7 +54,7 @@ int GeneratorApp::runOrCheck() {
         return exitCode;
     } catch (const ErrorCode& failure) {
         // A code without a message of its own: the step's error line tells it.
-        std::string text = operatorText(errorCodeMessage(failure.value()));
+        std::string text = operatorText(failure.message());
         if (text.empty())
             text = report_.lastErrorText;
         const auto code = static_cast<std::uint32_t>(failure.value());
