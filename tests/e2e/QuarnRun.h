@@ -74,6 +74,11 @@ std::string testDataFolder();
 std::size_t findLineStarting(const std::vector<std::string>& lines, const std::string& start,
                              std::size_t from = 0);
 
+// How many of the lines start with `start`.
+std::size_t countLinesStarting(const std::vector<std::string>& lines, const std::string& start);
+// Whether `part` occurs in `text`.
+bool contains(const std::string& text, const std::string& part);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
 // The log lines without their time stamps ("... : text" gives "text").

@@ -19,15 +19,6 @@
 namespace quarn::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t count(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
-}
-
 // Packages A and B (copies of the QM7 sample) in the working directory; the
 // log goes to its own folder "logs".
 class BatchPolicy : public ::testing::Test {
@@ -250,7 +241,7 @@ TEST_F(BatchPolicy, FailureTable) {
         SCOPED_TRACE(c.what);
         RunResult result = run({"A.vpl", "B.vpl"}, c.options, c.profile);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
-        EXPECT_EQ(count(journal_, kLoad), c.loads);
+        EXPECT_EQ(countLinesStarting(journal_, kLoad), c.loads);
         for (const auto& line : c.log)
             EXPECT_TRUE(logHas(line)) << line << "\n" << result.output;
         for (const auto& start : c.notLogged)
@@ -310,27 +301,27 @@ TEST_F(BatchPolicy, FlashingOptionsReachTheFlasher) {
         "fail.IFlasher.Flash.1 = 0x80004005 Flash broke\n");
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(logHas("A (1/1) : done.")) << result.output;
-    EXPECT_EQ(count(journal_, "IFlasher.SetOption("), 2u);
-    EXPECT_EQ(count(journal_, "IFlasher.SetOption(2, 1)"), 2u);
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetOption("), 2u);
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetOption(2, 1)"), 2u);
     EXPECT_LT(find("IFlasher.Flash("),
               find("IFlasher.SetOption(", find("IFlasher.SetOption(") + 1));
-    EXPECT_EQ(count(journal_, "IFlasher.SetSmartCardPin(<4 characters>)"), 1u);
-    EXPECT_EQ(count(journal_, "IModeControl.SetAdlLoaderPath(\"" + adl + "\")"), 1u);
-    EXPECT_GT(count(journal_, "IProductMode.WaitForOnline("), 0u);
-    EXPECT_EQ(count(journal_, "IProductMode.WaitForOnline("),
-              count(journal_, "IProductMode.WaitForOnline(1234)"));
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetSmartCardPin(<4 characters>)"), 1u);
+    EXPECT_EQ(countLinesStarting(journal_, "IModeControl.SetAdlLoaderPath(\"" + adl + "\")"), 1u);
+    EXPECT_GT(countLinesStarting(journal_, "IProductMode.WaitForOnline("), 0u);
+    EXPECT_EQ(countLinesStarting(journal_, "IProductMode.WaitForOnline("),
+              countLinesStarting(journal_, "IProductMode.WaitForOnline(1234)"));
 
     // Without them: the product check stays on, no PIN, no loader folder,
     // and the default time-out.
     result = run({"A.vpl"}, {"-ss", "-sv"});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_EQ(count(journal_, "IFlasher.SetOption("), 1u);
-    EXPECT_EQ(count(journal_, "IFlasher.SetOption(2, 0)"), 1u);
-    EXPECT_EQ(count(journal_, "IFlasher.SetSmartCardPin("), 0u);
-    EXPECT_EQ(count(journal_, "IModeControl.SetAdlLoaderPath("), 0u);
-    EXPECT_GT(count(journal_, "IProductMode.WaitForOnline("), 0u);
-    EXPECT_EQ(count(journal_, "IProductMode.WaitForOnline("),
-              count(journal_, "IProductMode.WaitForOnline(40000)"));
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetOption("), 1u);
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetOption(2, 0)"), 1u);
+    EXPECT_EQ(countLinesStarting(journal_, "IFlasher.SetSmartCardPin("), 0u);
+    EXPECT_EQ(countLinesStarting(journal_, "IModeControl.SetAdlLoaderPath("), 0u);
+    EXPECT_GT(countLinesStarting(journal_, "IProductMode.WaitForOnline("), 0u);
+    EXPECT_EQ(countLinesStarting(journal_, "IProductMode.WaitForOnline("),
+              countLinesStarting(journal_, "IProductMode.WaitForOnline(40000)"));
 }
 
 // Closing after a failure that ends the variant: sharing stops before the
@@ -401,8 +392,8 @@ TEST_F(BatchPolicy, EveryStepOfAHealthyRun) {
     EXPECT_TRUE(logHas("A (1/1) : done.")) << result.output;
 
     // The saved mode comes back, not a default one.
-    EXPECT_EQ(count(journal_, "IProductMode.SetMode("), 1u);
-    EXPECT_EQ(count(journal_, "IProductMode.SetMode(4)"), 1u);
+    EXPECT_EQ(countLinesStarting(journal_, "IProductMode.SetMode("), 1u);
+    EXPECT_EQ(countLinesStarting(journal_, "IProductMode.SetMode(4)"), 1u);
 
     // Each settings item is read field by field in this order.
     const std::size_t item = find("IDataItems.Item(1)", find("IFlasher.WriteSettings("));

@@ -3,7 +3,7 @@
 // failed variants, the flash file list and the progress lines, against the
 // simulated phone with its journal of calls.
 
-#include "QuarnRun.h"
+#include "SampleBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,61 +16,14 @@
 namespace quarn::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t count(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
-}
-
 const std::string kSummaryStart = "Successful : ";
 const std::string kListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kGenerated =
     "has been generated in the current directory. This file can be used as a source";
 
-// Packages A, B and C (copies of the sample package), run from their folder
-// with the log there too, so the run's log number is 00.
-class BatchRun : public ::testing::Test {
+class BatchRun : public SampleBatch {
   protected:
-    void SetUp() override {
-        copyFolder(samplesFolder(), dir_.path());
-        copyQm7SampleAs(dir_, {"A", "B", "C"});
-    }
-
-    // Runs the packages listed (names relative to the folder) with -vf.
-    RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
-                  const std::string& profile = "") {
-        // Every run of a test then logs to quarn_00.log.
-        for (int n = 0; n < 100; ++n)
-            DeleteFileA(
-                dir_.file("quarn_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".log")
-                    .c_str());
-        RunSetup setup;
-        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", dir_.path(), "-sv"};
-        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
-        setup.environment = simulatorEnvironment(dir_, profile);
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        logContent_ = readFile(dir_.file("quarn_00.log"));
-        log_ = logTexts(logContent_);
-        return result;
-    }
-
-    std::size_t find(const std::string& start, std::size_t from = 0) const {
-        return findLineStarting(journal_, start, from);
-    }
-    bool logHas(const std::string& text) const {
-        return std::find(log_.begin(), log_.end(), text) != log_.end();
-    }
     std::string listFile() const { return dir_.file(kListFile); }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
-    std::string logContent_;
 };
 
 TEST_F(BatchRun, FailedVariantIsRecordedAndTheRunGoesOn) {
@@ -90,8 +43,8 @@ TEST_F(BatchRun, FailedVariantIsRecordedAndTheRunGoesOn) {
     EXPECT_TRUE(contains(result.output, kGenerated));
     EXPECT_EQ(readFile(listFile()), dir_.file("missing.vpl") + "\r\n");
     // One connection for the whole run, closed at its end.
-    EXPECT_EQ(count(journal_, "IConnection.Open("), 1u);
-    EXPECT_EQ(count(journal_, "IConnection.Close("), 1u);
+    EXPECT_EQ(count("IConnection.Open("), 1u);
+    EXPECT_EQ(count("IConnection.Close("), 1u);
     const std::size_t lastLoad = find("IVariantPackageLoader.Load(\"" + dir_.file("C.vpl"));
     EXPECT_LT(find("IProductMode.WaitForOnline(", lastLoad), find("IConnection.Close("));
     EXPECT_LT(find("IConnection.Close("), journal_.size());
@@ -138,8 +91,9 @@ TEST_F(BatchRun, FailedListFeedsBackWithVf) {
     EXPECT_TRUE(contains(second.output, "Successful : 1    Failed : 0    Failure rate : 0.00%"))
         << second.output;
     auto journal = lines(readFile(dir_.file("again.txt")));
-    EXPECT_EQ(count(journal, "IVariantPackageLoader.Load("), 1u);
-    EXPECT_EQ(count(journal, "IVariantPackageLoader.Load(\"" + dir_.file("B.vpl")), 1u);
+    EXPECT_EQ(countLinesStarting(journal, "IVariantPackageLoader.Load("), 1u);
+    EXPECT_EQ(countLinesStarting(journal, "IVariantPackageLoader.Load(\"" + dir_.file("B.vpl")),
+              1u);
 }
 
 TEST_F(BatchRun, WithoutFailuresNoListAndNoNotice) {
@@ -210,11 +164,12 @@ TEST_F(BatchRun, FlashRetries) {
         options.push_back("-ss");
         RunResult result = run({"A.vpl"}, options, c.profile);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.what << result.output;
-        EXPECT_EQ(count(journal_, "IFlasher.Flash("), c.flashes) << c.what;
+        EXPECT_EQ(count("IFlasher.Flash("), c.flashes) << c.what;
         for (std::size_t k = 1; k <= 2; ++k)
             // The retry text starts and ends with a line break: a line of its own.
-            EXPECT_EQ(count(lines(logContent_), "A (1/1) : Retry " + std::to_string(k)),
-                      k <= c.retries ? 1u : 0u)
+            EXPECT_EQ(
+                countLinesStarting(lines(logContent_), "A (1/1) : Retry " + std::to_string(k)),
+                k <= c.retries ? 1u : 0u)
                 << c.what << " retry " << k;
         EXPECT_EQ(logHas("A (1/1) : Flashing done."), c.flashed) << c.what;
         // Shown before each retry, or by the loop for the failed variant.
@@ -266,9 +221,9 @@ TEST_F(BatchRun, PowerCycleBetweenVariantsOrModeRestore) {
         options.insert(options.end(), {"-sf", "-ss"});
         RunResult result = run(c.packages, options, c.profile);
         ASSERT_EQ(result.exitCode, 0u) << c.what << result.output;
-        EXPECT_EQ(count(journal_, "IPowerControl.SetPower(0)"), c.powerCycles) << c.what;
-        EXPECT_EQ(count(journal_, "IPowerControl.SetPower(1)"), c.powerCycles) << c.what;
-        EXPECT_EQ(count(journal_, "IProductMode.SetMode("), c.modeRestores) << c.what;
+        EXPECT_EQ(count("IPowerControl.SetPower(0)"), c.powerCycles) << c.what;
+        EXPECT_EQ(count("IPowerControl.SetPower(1)"), c.powerCycles) << c.what;
+        EXPECT_EQ(count("IProductMode.SetMode("), c.modeRestores) << c.what;
         EXPECT_EQ(std::count_if(
                       log_.begin(), log_.end(),
                       [](const std::string& line) { return line.ends_with(") : Power down."); }),
@@ -278,7 +233,7 @@ TEST_F(BatchRun, PowerCycleBetweenVariantsOrModeRestore) {
         const std::size_t lastLoad =
             find("IVariantPackageLoader.Load(\"" + dir_.file(c.packages.back()));
         EXPECT_EQ(find("IPowerControl.SetPower(", lastLoad), journal_.size()) << c.what;
-        EXPECT_EQ(count(journal_, "IProductMode.WaitForOnline("), c.packages.size()) << c.what;
+        EXPECT_EQ(count("IProductMode.WaitForOnline("), c.packages.size()) << c.what;
         EXPECT_TRUE(contains(result.output, "Failed : 0")) << c.what << result.output;
     }
 }
@@ -337,7 +292,7 @@ TEST_F(BatchRun, RefurbishListWithoutMainImage) {
         options.push_back("-ss");
         RunResult result = run({"A.vpl"}, options);
         ASSERT_EQ(result.exitCode, 0u) << c.what << result.output;
-        EXPECT_EQ(count(journal_, "IFlashFileList.Clear("), c.added.empty() ? 0u : 1u) << c.what;
+        EXPECT_EQ(count("IFlashFileList.Clear("), c.added.empty() ? 0u : 1u) << c.what;
         std::vector<std::string> added;
         for (const auto& line : journal_)
             if (line.starts_with("IFlashFileList.AddFile("))

@@ -2,7 +2,7 @@
 // connection opened again (and shared again), and a run that ends early
 // without -a still leaves the list of the packages that failed.
 
-#include "QuarnRun.h"
+#include "SampleBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -20,43 +20,14 @@ const std::string kListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kNotice = "A file containing paths to failed variants (" + kListFile + ")";
 const std::string kFlashFails = "fail.IFlasher.Flash.1 = 0x80004005 Flash broke\n";
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Packages A, B and C (copies of the QM7 sample) in a folder of their own,
-// which is also the working and the log folder; SPR generation skipped.
-class ConnectionReopen : public ::testing::Test {
+class ConnectionReopen : public SampleBatch {
   protected:
-    void SetUp() override {
-        copyFolder(samplesFolder(), dir_.path());
-        copyQm7SampleAs(dir_, {"A", "B", "C"});
-    }
-
-    RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
+    RunResult run(const std::vector<std::string>& packages, const std::vector<std::string>& options,
                   const std::string& profile) {
-        DeleteFileA(dir_.file("quarn_00.log").c_str());
         DeleteFileA(dir_.file(kListFile).c_str());
-        RunSetup setup;
-        setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", dir_.path(), "-sv"};
-        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
-        setup.environment = simulatorEnvironment(dir_, profile);
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        log_ = logTexts(readFile(dir_.file("quarn_00.log")));
-        return result;
+        return SampleBatch::run(packages, options, profile);
     }
 
-    std::size_t count(const std::string& start) const {
-        return static_cast<std::size_t>(
-            std::count_if(journal_.begin(), journal_.end(),
-                          [&](const std::string& l) { return l.starts_with(start); }));
-    }
-    // The journal position of the first line from `from` on that starts so.
-    std::size_t find(const std::string& start, std::size_t from = 0) const {
-        return findLineStarting(journal_, start, from);
-    }
     std::size_t loadOf(const std::string& package) const {
         return find("IVariantPackageLoader.Load(\"" + dir_.file(package) + "\"");
     }
@@ -72,10 +43,6 @@ class ConnectionReopen : public ::testing::Test {
             text += dir_.file(p) + "\r\n";
         return text;
     }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
 };
 
 TEST_F(ConnectionReopen, FailedFlashClosesAndTheNextPackageGetsTheConnectionAgain) {

@@ -14,10 +14,6 @@
 namespace quarn::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // True when the code page of this machine carries `name` without loss.
 bool inCodePage(const std::wstring& name) {
     BOOL usedDefault = FALSE;

@@ -16,10 +16,6 @@
 namespace quarn::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Replaces the first occurrence of `from` in a file.
 void replaceInFile(const std::string& path, const std::string& from, const std::string& to) {
     std::string content = readFile(path);

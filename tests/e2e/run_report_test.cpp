@@ -22,10 +22,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // Every line of the report, each parsed as one JSON object.
 std::vector<Json> records(const std::string& path) {
     std::vector<Json> result;

@@ -84,10 +84,6 @@ std::string certificationStatus(const std::string& sprFile) {
                     L"/SettingsData/RdCertificationVerifier/RdCertificationStatus");
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // One variant package with its configuration and main image, an output
 // folder, and a run of quarn against the simulated phone with a journal.
 class SprRun : public ::testing::Test {

@@ -84,9 +84,6 @@ class Startup : public ::testing::Test {
     std::vector<std::string> log(const std::string& number = "00") {
         return logTexts(readFile(dir.file("quarn_" + number + ".log")));
     }
-    static bool contains(const std::string& text, const std::string& part) {
-        return text.find(part) != std::string::npos;
-    }
 
     TempDir dir;
 };
