@@ -2,7 +2,7 @@
 // phone's journal shows it: a KALO+ message, the data of a file enciphered
 // for a second key size, and the R&D certificate.
 
-#include "QuarnRun.h"
+#include "SimLockRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,37 +17,7 @@
 namespace quarn::e2e {
 namespace {
 
-// The sample packages in a private folder; the SIM lock step runs alone
-// (-sf -ss -sv) with -a, so that a failure's code is the exit code.
-class SimLockPayload : public ::testing::Test {
-  protected:
-    void SetUp() override { copyFolder(samplesFolder(), dir_.path()); }
-
-    RunResult run(const std::string& package, std::vector<std::string> options,
-                  const std::string& profile = "",
-                  std::map<std::string, std::string> environment = {}) {
-        RunSetup setup;
-        setup.arguments = {
-            "-v", dir_.file(package), "-pl", dir_.path(), "-sf", "-ss", "-sv", "-siml", "-a"};
-        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
-        setup.environment = std::move(environment);
-        for (auto& [name, value] : simulatorEnvironment(dir_, profile))
-            setup.environment[name] = value;
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        return result;
-    }
-    std::vector<std::string> journalLines(const std::string& start) const {
-        std::vector<std::string> result;
-        std::copy_if(journal_.begin(), journal_.end(), std::back_inserter(result),
-                     [&](const std::string& l) { return l.starts_with(start); });
-        return result;
-    }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-};
+class SimLockPayload : public SimLockRun {};
 
 std::string simLockData(const std::string& file) {
     return testDataFolder() + "simlock\\" + file;
@@ -64,12 +34,12 @@ TEST_F(SimLockPayload, KaloPlusDataGoesInOneMessage) {
     }
     expected += ")";
 
-    RunResult result = run("KALO_Sample.vpl", {"-psiml", simLockData("kaloplus.rpl")});
+    RunResult result = runKalo({"-psiml", simLockData("kaloplus.rpl")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_EQ(journalLines("IMessageChannel.Send("), std::vector<std::string>{expected});
 
     // The KALO+ answers that a KALO phone does not know have their own codes.
-    result = run("KALO_Sample.vpl", {"-psiml", simLockData("kaloplus.rpl")}, "reply_status = 19\n");
+    result = runKalo({"-psiml", simLockData("kaloplus.rpl")}, "reply_status = 19\n");
     EXPECT_EQ(result.exitCode, 22u) << result.output;
     EXPECT_NE(result.output.find("Failed to write SIM lock (Inner cause: IMEI FAILURE)."),
               std::string::npos)
@@ -78,14 +48,14 @@ TEST_F(SimLockPayload, KaloPlusDataGoesInOneMessage) {
 
 // A file enciphered for a 3072-bit key sends what its plain text sends.
 TEST_F(SimLockPayload, EncipheredForASecondKeySize) {
-    RunResult plain = run("KALO_Sample.vpl", {"-psiml", simLockData("enciphered-plain.txt")});
+    RunResult plain = runKalo({"-psiml", simLockData("enciphered-plain.txt")});
     ASSERT_EQ(plain.exitCode, 0u) << plain.output;
     const auto plainMessages = journalLines("IMessageChannel.Send(");
     ASSERT_FALSE(plainMessages.empty());
 
     RunResult enciphered =
-        run("KALO_Sample.vpl", {"-psiml", simLockData("enciphered-3072.rpl")}, "",
-            {{"QUARN_SIMLOCK_KEY_FILE", simLockData("test-key-3072.pkcs8.b64")}});
+        runKalo({"-psiml", simLockData("enciphered-3072.rpl")}, "",
+                {{"QUARN_SIMLOCK_KEY_FILE", simLockData("test-key-3072.pkcs8.b64")}});
     ASSERT_EQ(enciphered.exitCode, 0u) << enciphered.output;
     EXPECT_EQ(journalLines("IMessageChannel.Send("), plainMessages);
 }
@@ -94,7 +64,7 @@ TEST_F(SimLockPayload, EncipheredForASecondKeySize) {
 // digest in the journal are those of the file.
 TEST_F(SimLockPayload, CertificateBytesReachThePhone) {
     writeFile(dir_.file("rd.cer"), std::string("R&D certificate\0\x01\xFE\xFF\r\n", 21));
-    RunResult result = run("QM7_Sample.vpl", {"-prdc", dir_.file("rd.cer")});
+    RunResult result = runQm7({"-prdc", dir_.file("rd.cer")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_EQ(
         journalLines("ICertificates.Write("),

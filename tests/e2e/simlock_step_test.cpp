@@ -3,7 +3,7 @@
 // write of the generated data file in Local mode (plain and enciphered), and
 // the failures with their lines, their codes and what the phone was told.
 
-#include "QuarnRun.h"
+#include "SimLockRun.h"
 
 #include <gtest/gtest.h>
 
@@ -35,44 +35,8 @@ const std::vector<std::string> kPhoneOperations = {
     "IProductMode.QueryMode",
 };
 
-// A private copy of the sample packages and the sample certificate; the step
-// runs alone (-sf -ss -sv) with -a, so that a failure's code is the exit code.
-class SimLockStep : public ::testing::Test {
+class SimLockStep : public SimLockRun {
   protected:
-    void SetUp() override {
-        copyFolder(samplesFolder(), dir_.path());
-        CopyFileA((samplesFolder() + "..\\rd_certificate.bin").c_str(),
-                  dir_.file("rd_certificate.bin").c_str(), FALSE);
-    }
-
-    RunResult run(const std::string& package, std::vector<std::string> options,
-                  const std::string& profile = "",
-                  std::map<std::string, std::string> environment = {}) {
-        DeleteFileA(dir_.file("quarn_00.log").c_str());
-        RunSetup setup;
-        setup.arguments = {"-v", package, "-pl", dir_.path(), "-sf", "-ss", "-sv", "-siml", "-a"};
-        setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
-        setup.environment = std::move(environment);
-        for (auto& [name, value] : simulatorEnvironment(dir_, profile))
-            setup.environment[name] = value;
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        log_ = logTexts(readFile(dir_.file("quarn_00.log")));
-        return result;
-    }
-    RunResult runQm7(std::vector<std::string> options, const std::string& profile = "") {
-        return run(dir_.file("QM7_Sample.vpl"), std::move(options), profile);
-    }
-    RunResult runKalo(std::vector<std::string> options = {}, const std::string& profile = "",
-                      std::map<std::string, std::string> environment = {}) {
-        return run(dir_.file("KALO_Sample.vpl"), std::move(options), profile,
-                   std::move(environment));
-    }
-    std::vector<std::string> certificate() const {
-        return {"-prdc", dir_.file("rd_certificate.bin")};
-    }
-
     // The phone operations of the journal (see kPhoneOperations).
     std::vector<std::string> phoneOperations() const {
         std::vector<std::string> result;
@@ -84,24 +48,6 @@ class SimLockStep : public ::testing::Test {
         }
         return result;
     }
-    std::vector<std::string> journalLines(const std::string& start) const {
-        std::vector<std::string> result;
-        std::copy_if(journal_.begin(), journal_.end(), std::back_inserter(result),
-                     [&](const std::string& l) { return l.starts_with(start); });
-        return result;
-    }
-    // The log lines of the variant that carry its label, without it.
-    std::vector<std::string> variantLines(const std::string& label) const {
-        std::vector<std::string> result;
-        for (const auto& line : log_)
-            if (line.starts_with(label))
-                result.push_back(line.substr(label.size()));
-        return result;
-    }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
 };
 
 const std::vector<std::string> kQm7CertifiedLines = {
