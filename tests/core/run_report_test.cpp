@@ -205,7 +205,9 @@ TEST(RunReport, TextThatIsNotUtf8NeverBreaksTheLine) {
     const RunReportLines unconverted([](const std::string& text) { return text; });
     VariantRecord record;
     record.package = "C:\\p\\caf\xE9.vpl";
-    EXPECT_NO_THROW(Json::parse(unconverted.variant(record)));
+    Json parsed;
+    EXPECT_NO_THROW(parsed = Json::parse(unconverted.variant(record)));
+    EXPECT_EQ(parsed["record"], "variant");
 }
 
 } // namespace
