@@ -217,8 +217,7 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
         throw ErrorCode(kPathTooLong);
     // The files that the run names itself must fit too, or the run would go
     // unlogged, or lose its list of failed variants.
-    const std::string& logFolder = o.logDirectory.empty() ? o.currentDirectory : o.logDirectory;
-    if (!fitsMaxPath(logFilePath(logFolder, "00")) ||
+    if (!fitsMaxPath(logFilePath(o.logFolder(), "00")) ||
         !fitsMaxPath(o.currentDirectory + failedVariantsFileName("00")))
         throw ErrorCode(kPathTooLong);
     refuseAbove("-r", o.flashRetryCount, kMaxFlashRetryCount);

@@ -43,6 +43,15 @@ struct RunOptions {
     bool skipMemoryCardContent = false; // -smmc
     std::string runReportPath;          // -pr, normalised as a file path
     bool checkPackagesOnly = false;     // -check: check the packages, use no phone
+
+    // The folders the run writes its log and its SPR files to: the working
+    // directory unless -pl or -po name another.
+    const std::string& logFolder() const {
+        return logDirectory.empty() ? currentDirectory : logDirectory;
+    }
+    const std::string& sprFolder() const {
+        return sprDirectory.empty() ? currentDirectory : sprDirectory;
+    }
 };
 
 inline constexpr std::uint8_t kQm7ImageByte = 0xB2;

@@ -98,11 +98,10 @@ std::string RunReportLines::runStart(const RunStartRecord& r) const {
     if (!o.adlLoaderDirectory.empty())
         flashing["adl_loader_folder"] = toUtf8_(o.adlLoaderDirectory);
     steps.push_back(flashing);
-    steps.push_back(
-        {{"name", "spr"},
-         {"generation", !o.skipSprGeneration},
-         {"output_folder", toUtf8_(o.sprDirectory.empty() ? o.currentDirectory : o.sprDirectory)},
-         {"sw_version_in_name", o.swVersionInSprName}});
+    steps.push_back({{"name", "spr"},
+                     {"generation", !o.skipSprGeneration},
+                     {"output_folder", toUtf8_(o.sprFolder())},
+                     {"sw_version_in_name", o.swVersionInSprName}});
     steps.push_back({{"name", "power_cycle_or_mode_restore"},
                      {"power_down_between_variants", o.powerDownBetweenVariants},
                      {"power_down_time_ms", o.powerDownTimeMs}});

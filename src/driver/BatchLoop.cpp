@@ -94,8 +94,8 @@ void GeneratorApp::run() {
         sharing = get(connection, &IConnection::get_Sharing);
         startSharing(sharing);
         saveStatusPosition();
-        if (!waitForSpaceBar(
-                "Connect tracing software to shared connection now. Press Space bar to continue.")) {
+        if (!waitForSpaceBar("Connect tracing software to shared connection now. Press Space bar "
+                             "to continue.")) {
             const std::string noInput = "no console input: continuing without waiting";
             writeLine(noInput);
             writeLogLine(noInput);
@@ -169,10 +169,7 @@ void GeneratorApp::run() {
             reportStep("flashing_and_settings", [&] { runFlashingAndSettingsStep(); });
             reportStep("spr", [&] {
                 readSwVersion();
-                const std::string& folder = options_.sprDirectory.empty()
-                                                ? options_.currentDirectory
-                                                : options_.sprDirectory;
-                runSprStep(folder + sprFileName());
+                runSprStep(options_.sprFolder() + sprFileName());
             });
         } catch (const ComError& e) {
             failVariant(path, &e);

@@ -55,12 +55,10 @@ int GeneratorApp::checkPackages() {
     };
 
     // The folders a run writes to, each once.
-    const std::string& here = options_.currentDirectory;
     std::vector<std::pair<std::string, std::string>> folders = {
-        {"log folder", options_.logDirectory.empty() ? here : options_.logDirectory}};
+        {"log folder", options_.logFolder()}};
     if (!options_.skipSprGeneration)
-        folders.push_back(
-            {"SPR output folder", options_.sprDirectory.empty() ? here : options_.sprDirectory});
+        folders.push_back({"SPR output folder", options_.sprFolder()});
     if (!options_.runReportPath.empty())
         folders.push_back({"run report folder", folderOf(options_.runReportPath)});
     for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -38,13 +38,11 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
         throw ComError(E_POINTER);
     product_ = queryInterface<IProduct>(root);
 
-    std::string logFolder =
-        options_.logDirectory.empty() ? options_.currentDirectory : options_.logDirectory;
-    logNumber_ = chooseLogNumber(logFolder);
-    log_.setPath(quarn::logFilePath(logFolder, logNumber_));
+    logNumber_ = chooseLogNumber(options_.logFolder());
+    log_.setPath(quarn::logFilePath(options_.logFolder(), logNumber_));
     log_.onFirstFailure([this](const std::string& path) {
-        console_.showUnloggedError("\nERROR: A line could not be written to the log file " +
-                                   path + ": the log is incomplete.");
+        console_.showUnloggedError("\nERROR: A line could not be written to the log file " + path +
+                                   ": the log is incomplete.");
     });
     progressPhase_ = 0;
 

@@ -34,8 +34,7 @@ void GeneratorApp::runSprStep(const std::string& sprPath) {
     // The name comes from the phone's label texts and the package's version:
     // it must name a plain file in the output folder, never a path elsewhere
     // or a device.
-    const std::string& folder =
-        options_.sprDirectory.empty() ? options_.currentDirectory : options_.sprDirectory;
+    const std::string& folder = options_.sprFolder();
     const std::string name = sprPath.starts_with(folder) ? sprPath.substr(folder.size()) : sprPath;
     if (!sprPath.starts_with(folder) || !isSafeFileName(name)) {
         showError(label(), "SPR file name is not a valid file name: " + printableText(name));
