@@ -5,9 +5,8 @@
 
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
-#include "core/SimLockChecksum.h"
 #include "core/SimLockFileReader.h"
-#include "core/SimLockHex.h"
+#include "core/SimLockRecordCheck.h"
 #include "core/SimLockPath.h"
 #include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
@@ -170,17 +169,17 @@ void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
                 kSimLockDataNotDeciphered);
     }
 
-    const SimLockRecord record = parseSimLockText(text, simLockSectionMarker);
-    const std::string& progData = record.fields.progData;
-    if (progData.empty())
-        problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", 30);
-    if (simLockChecksum(record.fields, record.kaloPlus) != (record.checksum & 0xFFFF))
-        problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", 31);
-    const bool hasData = record.kaloPlus != 0 ? !hexToBytes(progData).empty()
-                                              : !splitKaloProgData(progData).data.empty();
-    if (!hasData)
+    switch (const int code = simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
+    case 0:
+        return;
+    case 31:
+        problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", code);
+    case 30:
+        problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", code);
+    default:
         problem(*this, "SIM lock data file " + name + " holds too little SIM lock data to send.",
-                26);
+                code);
+    }
 }
 
 } // namespace quarn

@@ -1,7 +1,7 @@
 #include "simlock/SimLockDataFile.h"
 
 #include "core/ErrorCode.h"
-#include "core/SimLockChecksum.h"
+#include "core/SimLockRecordCheck.h"
 #include "core/SimLockHex.h"
 #include "productapi/ComCall.h"
 
@@ -19,10 +19,8 @@ void SimLockDataFile::writeToPhone(ComPtr<IMessageChannel> channel, const std::s
     const SimLockFields& f = record_.fields;
     if (f.imei != phoneImei)
         throw ErrorCode(29);
-    if (simLockChecksum(f, record_.kaloPlus) != (record_.checksum & 0xFFFF))
-        throw ErrorCode(31);
-    if (f.progData.empty())
-        throw ErrorCode(30);
+    if (const int problem = simLockRecordProblem(record_))
+        throw ErrorCode(problem);
 
     int error = 0;
     if (record_.kaloPlus != 0) {

@@ -35,8 +35,8 @@ class SimLockDataFile {
     std::int32_t kaloPlus() const { return record_.kaloPlus; }
     std::int32_t checksum() const { return record_.checksum; }
 
-    // Checks the fields against the phone's IMEI (29), the checksum (31) and
-    // the program data (30), then sends the SIM lock the KALO+ or the KALO way
+    // Checks the fields against the phone's IMEI (29), then the record as
+    // simLockRecordProblem does (31, 30, 26), then sends the SIM lock the KALO+ or the KALO way
     // and maps the phone's reply. Returns on success.
     void writeToPhone(ComPtr<IMessageChannel> channel, const std::string& phoneImei);
 

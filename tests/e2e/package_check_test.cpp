@@ -134,6 +134,16 @@ TEST_F(PackageCheck, FindsEachBrokenPackage) {
          kKalo,
          "SIM lock data file KALO_simlock.rpl fails its cyclic redundancy check.",
          31},
+        // Judged in the SIM lock step's order: the checksum before the data.
+        {"a SIM lock data file without program data, whose checksum fails too",
+         [&] {
+             for (const char* n : {"1", "2", "3"})
+                 replaceInFile(rpl, std::string("PROG_DATA_") + n + "=", "UNUSED_DATA=");
+         },
+         {"-siml"},
+         kKalo,
+         "SIM lock data file KALO_simlock.rpl fails its cyclic redundancy check.",
+         31},
         {"an enciphered SIM lock data file for another key",
          [&] { CopyFileA((data + "enciphered-other-key.rpl").c_str(), rpl.c_str(), FALSE); },
          {"-siml"},

@@ -1,0 +1,20 @@
+#include "core/SimLockRecordCheck.h"
+
+#include "core/SimLockChecksum.h"
+#include "core/SimLockHex.h"
+#include "core/SimLockMessages.h"
+
+namespace quarn {
+
+int simLockRecordProblem(const SimLockRecord& record) {
+    const SimLockFields& f = record.fields;
+    if (simLockChecksum(f, record.kaloPlus) != (record.checksum & 0xFFFF))
+        return 31;
+    if (f.progData.empty())
+        return 30;
+    const bool hasData = record.kaloPlus != 0 ? !hexToBytes(f.progData).empty()
+                                              : !splitKaloProgData(f.progData).data.empty();
+    return hasData ? 0 : 26;
+}
+
+} // namespace quarn
