@@ -2,6 +2,7 @@
 
 #include "core/FailedList.h"
 #include "driver/GeneratorApp.h"
+#include "platform/FileHandle.h"
 
 #include <windows.h>
 
@@ -9,16 +10,15 @@ namespace quarn {
 
 bool replaceFile(const std::string& path, const std::string& content) {
     DeleteFileA(path.c_str());
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
         return false;
     DWORD written = 0;
-    bool ok =
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-        written == content.size();
-    ok = CloseHandle(file) && ok;
-    return ok;
+    const bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
+                              &written, nullptr) &&
+                    written == content.size();
+    return file.close() && ok;
 }
 
 std::int32_t GeneratorApp::writeFailedVariantsList() {

@@ -1,6 +1,7 @@
 #include "output/LogFile.h"
 
 #include "core/LogNaming.h"
+#include "platform/FileWrite.h"
 #include "productapi/Timing.h"
 
 #include <windows.h>
@@ -22,18 +23,7 @@ void LogFile::writeLine(const std::string& text) const {
     // the file, for a reader following the log and after a crash of quarn.
     // Nothing is held open between lines. No sync to the disk: it would cost
     // most of the line's time and guards only against a crash of the system.
-    HANDLE file = CreateFileA(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        reportFailure();
-        return;
-    }
-    DWORD written = 0;
-    const bool whole =
-        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-        written == line.size();
-    CloseHandle(file);
-    if (!whole)
+    if (!appendToFile(path_, line))
         reportFailure();
 }
 

@@ -1,5 +1,7 @@
 #include "output/RunReportFile.h"
 
+#include "platform/FileWrite.h"
+
 #include <windows.h>
 
 namespace quarn {
@@ -18,17 +20,7 @@ std::int64_t fileTimeMinutes(const SYSTEMTIME& time) {
 } // namespace
 
 bool appendReportLine(const std::string& path, const std::string& record) {
-    const std::string line = record + '\n';
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-              written == line.size();
-    ok = FlushFileBuffers(file) && ok;
-    ok = CloseHandle(file) && ok;
-    return ok;
+    return appendToFile(path, record + '\n', AppendDurability::onDisk);
 }
 
 ReportTime reportTimeNow() {

@@ -1,5 +1,7 @@
 #include "platform/FileAccess.h"
 
+#include "platform/FileHandle.h"
+
 #include <windows.h>
 
 namespace quarn {
@@ -12,11 +14,11 @@ bool isFolder(DWORD attributes) {
 
 // Creates a file that did not exist, closes and deletes it.
 bool canCreate(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
         return false;
-    CloseHandle(file);
+    file.close();
     DeleteFileA(path.c_str());
     return true;
 }
@@ -29,23 +31,18 @@ bool canAppendTo(const std::string& path) {
         return false;
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return canCreate(path);
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+    return FileHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr))
+        .isOpen();
 }
 
 bool isReadableFile(const std::string& path) {
     if (isFolder(GetFileAttributesA(path.c_str())))
         return false;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        .isOpen();
 }
 
 bool isWritableFolder(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
+#include "platform/FileHandle.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
@@ -18,15 +19,14 @@ ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
 } // namespace
 
 std::uint8_t firstByteOfFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
         return 0;
     std::uint8_t byte = 0;
     DWORD read = 0;
-    if (!ReadFile(file, &byte, 1, &read, nullptr) || read != 1)
-        byte = 0;
-    CloseHandle(file);
+    if (!ReadFile(file.get(), &byte, 1, &read, nullptr) || read != 1)
+        return 0;
     return byte;
 }
 
