@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,13 +117,27 @@ RunResult runQuarn(const RunSetup& setup) {
     std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
     mutableLine.push_back(L'\0');
     const std::wstring workingDirectory = wide(setup.workingDirectory);
-    BOOL started = CreateProcessW(
-        nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process);
+    // Wine now and then refuses a process start under load (error 1359, an
+    // internal error) although nothing is wrong with quarn.exe: a refused start
+    // has run nothing, so it is tried again a few times before the test fails.
+    constexpr int kStartTries = 4;
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 1; attempt <= kStartTries && !started; ++attempt) {
+        started = CreateProcessW(
+            nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+            workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process);
+        if (!started) {
+            error = GetLastError();
+            std::fprintf(stderr, "cannot start quarn.exe (error %lu, try %d of %d)\n",
+                         static_cast<unsigned long>(error), attempt, kStartTries);
+            if (attempt < kStartTries)
+                Sleep(500 * attempt);
+        }
+    }
     CloseHandle(outWrite);
     CloseHandle(inRead);
     if (!started) {
-        const DWORD error = GetLastError();
         CloseHandle(outRead);
         CloseHandle(inWrite);
         throw std::runtime_error("cannot start quarn.exe (error " + std::to_string(error) + ")");

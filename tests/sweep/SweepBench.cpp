@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -82,15 +81,7 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
     setup.timeLimitMs = timeLimitMs;
 
     RunOutcome outcome;
-    try {
-        outcome.result = e2e::runQuarn(setup);
-    } catch (const std::runtime_error& e) {
-        // Wine has refused a process start now and then under load: a second
-        // try tells that apart from a quarn.exe that cannot start at all.
-        std::fprintf(stderr, "%s; trying once more\n", e.what());
-        Sleep(1000);
-        outcome.result = e2e::runQuarn(setup);
-    }
+    outcome.result = e2e::runQuarn(setup);
     outcome.journal = e2e::lines(e2e::readFile(sim + "journal.txt"));
     outcome.log = readIfThere(root_.file("log\\") + kLogFile);
     outcome.failedList = readIfThere(work + kFailedListFile);
