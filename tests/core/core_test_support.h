@@ -7,6 +7,8 @@
 #include "core/SimLockMessages.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,12 @@ inline std::string testDataPath(const std::string& name) {
 #else
     return std::string(QUARN_TEST_DATA) + "/" + name;
 #endif
+}
+
+// The whole content of a file, byte for byte ("" when it cannot be read).
+inline std::string fileContent(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The file system of a Windows machine with only the given files: paths are

@@ -1,22 +1,18 @@
 #include "driver/FailedVariants.h"
 
+#include "core_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class FailedListFile : public ::testing::Test {
   protected:
@@ -35,7 +31,7 @@ TEST_F(FailedListFile, WritesOneLinePerPathWithCrLfAndReplacesAnOldFile) {
     const std::string file = path("list.txt");
     std::ofstream(file, std::ios::binary) << "old content that is longer than the new one\r\n";
     ASSERT_TRUE(replaceFile(file, "C:\\A.vpl\r\nC:\\b.vpl\r\n"));
-    EXPECT_EQ(readAll(file), "C:\\A.vpl\r\nC:\\b.vpl\r\n");
+    EXPECT_EQ(test::fileContent(file), "C:\\A.vpl\r\nC:\\b.vpl\r\n");
 }
 
 TEST_F(FailedListFile, ReportsAFileThatCannotBeCreated) {

@@ -1,23 +1,19 @@
 #include "output/LogFile.h"
 
+#include "core_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Lines as they reach the file: a time stamp, the text unchanged (its own
 // line breaks included), CR LF; each line appended to what is there.
@@ -32,7 +28,7 @@ TEST(LogFile, AppendsStampedLinesAndKeepsTheLineBreaksOfTheText) {
     log.setPath(file.string());
     log.writeLine("a\nb");
     log.writeLine("");
-    const std::string content = readAll(file);
+    const std::string content = test::fileContent(file.string());
     fs::remove_all(folder);
 
     const std::string stamp = R"(\d{4}-\d\d-\d\d / \d\d:\d\d:\d\d\.\d{3} : )";
