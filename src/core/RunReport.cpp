@@ -15,11 +15,12 @@ namespace {
 // Keys keep the order in which they are set, so a record reads top down.
 using Json = nlohmann::ordered_json;
 
-Json recordHead(const char* kind, const ReportTime& time) {
+Json recordHead(const char* kind, const ReportTime& time, const RunIdentity& run) {
     Json record;
     record["report"] = kRunReportVersion;
     record["record"] = kind;
     record["time"] = isoTime(time);
+    record["run_id"] = run.runId;
     return record;
 }
 
@@ -48,6 +49,13 @@ std::string isoTime(const ReportTime& t) {
     return text;
 }
 
+std::string failedStepName(const VariantRecord& record) {
+    for (const ReportStep& step : record.steps)
+        if (!step.succeeded)
+            return step.name;
+    return {};
+}
+
 double failureRatePercent(std::size_t failed, std::size_t variantCount) {
     if (variantCount == 0)
         return 0.0;
@@ -57,8 +65,12 @@ double failureRatePercent(std::size_t failed, std::size_t variantCount) {
 
 std::string RunReportLines::runStart(const RunStartRecord& r) const {
     const RunOptions& o = r.options;
-    Json record = recordHead("run_start", r.time);
-    record["mode"] = r.checkOnly ? "check" : "run";
+    Json record = recordHead("run_start", r.time, run_);
+    record["mode"] = run_.checkOnly ? "check" : "run";
+    if (r.reportFileReplaced)
+        record["report_file_replaced"] = true;
+    record["station"] = run_.station;
+    record["operator"] = run_.operatorName;
     record["program_version"] = toUtf8_(r.programVersion);
     record["log_file"] = toUtf8_(r.logFilePath);
     Json productApi;
@@ -112,17 +124,29 @@ std::string RunReportLines::runStart(const RunStartRecord& r) const {
 }
 
 std::string RunReportLines::variant(const VariantRecord& r) const {
-    Json record = recordHead("variant", r.time);
+    Json record = recordHead("variant", r.time, run_);
     record["package"] = toUtf8_(r.package);
     record["position"] = r.position;
     record["count"] = r.count;
     record["result"] = r.succeeded ? "done" : "failed";
+    if (const std::string step = failedStepName(r); !step.empty())
+        record["failed_step"] = step;
     if (r.imei)
         record["imei"] = toUtf8_(*r.imei);
     if (r.productType)
         record["product_type"] = toUtf8_(*r.productType);
     if (r.productId)
         record["product_id"] = toUtf8_(*r.productId);
+    if (r.identityError)
+        record["identity_error"] = toUtf8_(*r.identityError);
+    if (r.vplSha256)
+        record["vpl_sha256"] = *r.vplSha256;
+    if (r.configurationSha256)
+        record["configuration_sha256"] = *r.configurationSha256;
+    if (r.flashFileCount)
+        record["flash_file_count"] = *r.flashFileCount;
+    if (r.flashBytes)
+        record["flash_bytes"] = *r.flashBytes;
     Json steps = Json::array();
     for (const ReportStep& step : r.steps)
         steps.push_back({{"name", step.name},
@@ -131,6 +155,7 @@ std::string RunReportLines::variant(const VariantRecord& r) const {
                          {"result", step.succeeded ? "done" : "failed"}});
     record["steps"] = steps;
     record["flash_attempts"] = r.flashAttempts;
+    record["duration_ms"] = r.durationMs;
     if (r.sprFile)
         record["spr_file"] = toUtf8_(*r.sprFile);
     addFailure(record, r.failure, toUtf8_);
@@ -138,7 +163,7 @@ std::string RunReportLines::variant(const VariantRecord& r) const {
 }
 
 std::string RunReportLines::runEnd(const RunEndRecord& r) const {
-    Json record = recordHead("run_end", r.time);
+    Json record = recordHead("run_end", r.time, run_);
     record["variant_count"] = r.variantCount;
     record["succeeded"] = r.succeeded;
     record["failed"] = r.failed;

@@ -3,7 +3,9 @@
 // The run report (-pr): one JSON object a line for the line's own systems.
 // The records are plain structs filled by the run; this module turns each
 // into its line. Keys are stable and in lower snake case; every record names
-// the report format's version and its own kind.
+// the report format's version, its own kind and the run it belongs to.
+// The format's version goes up only when a key changes or goes; keys that
+// are added leave it as it is.
 
 #include "core/RunOptions.h"
 
@@ -45,9 +47,20 @@ struct ReleaseInfo {
     std::string version;
 };
 
+// What every record says about the run it belongs to.
+struct RunIdentity {
+    std::string runId; // a UUID, new for every run
+    // The computer's and the process's user name, in UTF-8 already: they
+    // come from the system as UTF-16 and need not fit the code page.
+    std::string station;
+    std::string operatorName;
+    bool checkOnly = false; // -check: the packages are checked, no phone is used
+};
+
 struct RunStartRecord {
     ReportTime time;
-    bool checkOnly = false; // -check: the packages are checked, no phone is used
+    // Written again because the report file was replaced during the run.
+    bool reportFileReplaced = false;
     std::string programVersion;
     std::string logFilePath;
     std::string productApiPath;
@@ -61,15 +74,29 @@ struct VariantRecord {
     std::size_t position = 0; // 1-based, as in the label "(position/count)"
     std::size_t count = 0;
     bool succeeded = false;
-    // The phone's identity as the steps read it; absent when not read.
+    // The phone's identity as the steps (or the report at the variant's end)
+    // read it; absent when not read, and then identityError says why.
     std::optional<std::string> imei;
     std::optional<std::string> productType;
     std::optional<std::string> productId;
+    std::optional<std::string> identityError;
+    // The package by content: SHA-256 (lower-case hex) of the VPL file and
+    // of its configuration document, and the flash files handed to the
+    // flasher with their total size.
+    std::optional<std::string> vplSha256;
+    std::optional<std::string> configurationSha256;
+    std::optional<std::size_t> flashFileCount;
+    std::optional<std::uint64_t> flashBytes;
     std::vector<ReportStep> steps;
     std::int32_t flashAttempts = 0;
+    std::int64_t durationMs = 0; // from the variant's start to its record
     std::optional<std::string> sprFile;
     std::optional<ReportFailure> failure;
 };
+
+// The name of the step that failed the variant: the first failed step;
+// empty when none did.
+std::string failedStepName(const VariantRecord& record);
 
 struct RunEndRecord {
     ReportTime time;
@@ -88,15 +115,26 @@ struct RunEndRecord {
 class RunReportLines {
   public:
     using TextConversion = std::function<std::string(const std::string&)>;
-    explicit RunReportLines(TextConversion toUtf8) : toUtf8_(std::move(toUtf8)) {}
+    RunReportLines(TextConversion toUtf8, RunIdentity run)
+        : toUtf8_(std::move(toUtf8)), run_(std::move(run)) {}
 
     std::string runStart(const RunStartRecord& record) const;
     std::string variant(const VariantRecord& record) const;
     std::string runEnd(const RunEndRecord& record) const;
 
+    // The CSV form (.csv report paths): one row per package, fields quoted
+    // as RFC 4180 asks, without the row's CR LF.
+    static std::string csvHeader();
+    std::string csvRow(const VariantRecord& record) const;
+
   private:
     TextConversion toUtf8_;
+    RunIdentity run_;
 };
+
+// One CSV field: quoted, with its quotes doubled, when it holds a quote, a
+// comma, a CR or an LF; as it is otherwise.
+std::string csvField(const std::string& text);
 
 // The failure rate in percent, F / n * 100 rounded to two decimals (0 for no package).
 double failureRatePercent(std::size_t failed, std::size_t variantCount);

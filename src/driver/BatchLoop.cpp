@@ -107,6 +107,8 @@ void GeneratorApp::run() {
     // loop goes on. A step that raised an ErrorCode has shown its own line.
     auto failVariant = [&](const std::string& path, const ComError* comFailure) {
         if (options_.abortOnFirstFailure) {
+            // The report reads what it needs while the connection is open.
+            completeVariantReport();
             try {
                 closeConnection();
             } catch (const ComError&) {

@@ -26,6 +26,12 @@ struct FlashFileEntry {
     bool included = true;
 };
 
+// A file that the flashing step hands to the flasher.
+struct HandedFlashFile {
+    std::string name; // as the package names it
+    std::string path;
+};
+
 // The program's one main object: loads the Product API, runs the batch of
 // variant packages through the per-variant steps, receives the progress
 // events, and writes the log and the status line.
@@ -107,8 +113,14 @@ class GeneratorApp {
     void reportStep(const char* name, const std::function<void()>& step);
     // Writes the variant's record: done unless a step failed.
     void endVariantReport();
+    // Completes the variant's record while its package is loaded and the
+    // connection is as the variant left it (only with -pr): the package's
+    // digests and flash files, and the phone's identity when no step read it.
+    void completeVariantReport();
     // The record of the variant being processed, for the steps to fill in.
     VariantRecord& variantRecord() { return report_.variant; }
+    // The run's UUID, in every record of the run report.
+    const std::string& runId() const { return report_.run.runId; }
 
     // --- Variant package reader (steps/PackageReader.cpp) ---
     void loadVariantPackage(const std::string& vplPath);
@@ -151,7 +163,15 @@ class GeneratorApp {
     FlashFileEntry refurbishFileEntry(const ComPtr<IXmlNode>& node);
     void checkPackage(const std::string& vplPath);
     void checkSimLockFile(std::uint8_t generation);
-    void writeReportRecord(const std::string& line);
+    // The files that the flashing step hands to the flasher for the loaded
+    // package: with -smcu the refurbish list it builds, else the
+    // configuration's whole list. Raises ComError.
+    std::vector<HandedFlashFile> handedFlashFiles();
+    RunReportLines reportLines() const;
+    std::string runStartLine(bool reportFileReplaced) const;
+    void recordPackageContent();
+    void readPhoneIdentity();
+    void writeReportRecord(const std::string& line, bool isRunStart = false);
     void reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure);
     // Connection sharing start; its failure ends the run with code 35.
     void startSharing(const ComPtr<IConnectionSharing>& sharing);

@@ -100,8 +100,28 @@ int GeneratorApp::checkPackages() {
     return firstProblem;
 }
 
+std::vector<HandedFlashFile> GeneratorApp::handedFlashFiles() {
+    auto contents = loadedPackageContents(product_);
+    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    auto configuration =
+        get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_Configuration);
+    auto files = get(configuration, &IXmlNode::SelectNodes,
+                     options_.skipMcuImage ? kRefurbishFilesXPath : kAllFlashFilesXPath);
+    std::vector<HandedFlashFile> handed;
+    for (LONG index = 0; index < get(files, &IXmlNodeList::get_Count); ++index) {
+        auto node = get(files, &IXmlNodeList::Item, index);
+        const FlashFileEntry entry =
+            options_.skipMcuImage ? refurbishFileEntry(node) : readFlashFileEntry(node);
+        if (entry.included)
+            handed.push_back({entry.name, options_.skipMcuImage ? folder + "\\" + entry.name
+                                                                : folder + entry.name});
+    }
+    return handed;
+}
+
 void GeneratorApp::checkPackage(const std::string& vplPath) {
     loadVariantPackage(vplPath);
+    report_.packageLoaded = true;
 
     const std::string mainImage = mainImagePath(product_);
     if (!isReadableFile(mainImage))
@@ -114,28 +134,11 @@ void GeneratorApp::checkPackage(const std::string& vplPath) {
                     " starts with " + byteText(generation) + ".",
                 33);
 
-    if (!options_.skipFlashing) {
-        auto contents = loadedPackageContents(product_);
-        const std::string folder = get(contents, &IPackageContents::get_Folder);
-        auto configuration = get(get(contents, &IPackageContents::get_Documents),
-                                 &IPackageDocuments::get_Configuration);
-        // The files the flashing step hands to the flasher: with -smcu the
-        // refurbish list it builds, else the configuration's whole list.
-        auto files = get(configuration, &IXmlNode::SelectNodes,
-                         options_.skipMcuImage ? kRefurbishFilesXPath : kAllFlashFilesXPath);
-        for (LONG index = 0; index < get(files, &IXmlNodeList::get_Count); ++index) {
-            auto node = get(files, &IXmlNodeList::Item, index);
-            const FlashFileEntry entry =
-                options_.skipMcuImage ? refurbishFileEntry(node) : readFlashFileEntry(node);
-            if (!entry.included)
-                continue;
-            const std::string path =
-                options_.skipMcuImage ? folder + "\\" + entry.name : folder + entry.name;
-            if (!isReadableFile(path))
-                problem(*this, "Flash file " + entry.name + " is missing or cannot be read.",
+    if (!options_.skipFlashing)
+        for (const HandedFlashFile& file : handedFlashFiles())
+            if (!isReadableFile(file.path))
+                problem(*this, "Flash file " + file.name + " is missing or cannot be read.",
                         kFlashFileUnreadable);
-        }
-    }
 
     if (options_.writeSimLock)
         checkSimLockFile(generation);

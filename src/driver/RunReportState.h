@@ -1,9 +1,10 @@
 #pragma once
 
-// What the run report remembers between its records: the variant being
-// processed, the failures so far and how the run began.
+// What the run report remembers between its records: the run's identity, the
+// variant being processed, the failures so far and how the run began.
 
 #include "core/RunReport.h"
+#include "output/RunReportFile.h"
 
 #include <chrono>
 #include <optional>
@@ -14,10 +15,16 @@ namespace quarn {
 
 struct RunReportState {
     std::chrono::steady_clock::time_point runStart;
+    RunIdentity run;                    // run id, station, operator
+    std::optional<RunReportFile> file;  // with -pr
+    bool csv = false;                   // a .csv path: rows instead of records
     std::optional<ReleaseInfo> release; // as the run summary read it
     VariantRecord variant;              // the variant being processed
-    bool variantOpen = false;           // begun, its record not written yet
-    std::string lastErrorText;          // the last error text shown for the variant
+    std::chrono::steady_clock::time_point variantStart;
+    bool variantOpen = false;      // begun, its record not written yet
+    bool variantCompleted = false; // the identities read for its record
+    bool packageLoaded = false;    // the Product API holds the variant's package
+    std::string lastErrorText;     // the last error text shown for the variant
     std::size_t variantsEnded = 0;
     std::set<std::string> failedPackages;
     bool writeFailureShown = false;

@@ -1,6 +1,7 @@
 // The run report (-pr): run_start when the run begins, one variant record
-// when each package ends, run_end when the run ends, early or not. A record
-// that cannot be written never stops the run.
+// when each package ends, run_end when the run ends, early or not; in the
+// CSV form one row per package. A record that cannot be written never stops
+// the run.
 
 #include "app/ErrorReport.h"
 #include "core/ErrorCode.h"
@@ -8,6 +9,10 @@
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
 #include "output/RunReportFile.h"
+#include "platform/FileDigest.h"
+#include "platform/RunIdentity.h"
+#include "productapi/ComCall.h"
+#include "steps/PackageReader.h"
 
 namespace quarn {
 
@@ -19,10 +24,11 @@ std::int64_t millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-const RunReportLines& reportLines() {
-    static const RunReportLines lines(ansiToUtf8);
-    return lines;
-}
+// The packing list's name of the package's configuration document.
+constexpr const wchar_t* kConfigurationFileXPath = L"/VariantPackingList/ConfigurationFile";
+
+// What a spreadsheet on Windows needs to open a CSV file as UTF-8.
+constexpr const char* kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The entry point's message as a plain text: without the line breaks around
 // it and without the "ERROR: " in front.
@@ -39,11 +45,25 @@ std::string operatorText(std::string message) {
 
 } // namespace
 
+RunReportLines GeneratorApp::reportLines() const {
+    return {ansiToUtf8, report_.run};
+}
+
+std::string GeneratorApp::runStartLine(bool reportFileReplaced) const {
+    return reportLines().runStart({reportTimeNow(), reportFileReplaced, version_, log_.path(),
+                                   productApiPath_, report_.release, options_});
+}
+
 int GeneratorApp::runOrCheck() {
     report_.runStart = Clock::now();
-    writeReportRecord(
-        reportLines().runStart({reportTimeNow(), options_.checkPackagesOnly, version_, log_.path(),
-                                productApiPath_, report_.release, options_}));
+    report_.run = {newRunId(), computerNameUtf8(), userNameUtf8(), options_.checkPackagesOnly};
+    if (const std::string& path = options_.runReportPath; !path.empty()) {
+        report_.csv = isCsvReportPath(path);
+        report_.file.emplace(path, report_.csv ? "\r\n" : "\n");
+    }
+    // The CSV form has rows of packages only.
+    if (!report_.csv)
+        writeReportRecord(runStartLine(false), true);
     try {
         int exitCode = 0;
         if (options_.checkPackagesOnly)
@@ -91,7 +111,8 @@ void GeneratorApp::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFail
     record.exitCode = exitCode;
     record.durationMs = millisecondsSince(report_.runStart);
     record.failure = std::move(failure);
-    writeReportRecord(reportLines().runEnd(record));
+    if (!report_.csv)
+        writeReportRecord(reportLines().runEnd(record));
 }
 
 void GeneratorApp::beginVariantReport(const std::string& package, std::size_t position,
@@ -100,7 +121,10 @@ void GeneratorApp::beginVariantReport(const std::string& package, std::size_t po
     report_.variant.package = package;
     report_.variant.position = position;
     report_.variant.count = count;
+    report_.variantStart = Clock::now();
     report_.variantOpen = true;
+    report_.variantCompleted = false;
+    report_.packageLoaded = false;
     report_.lastErrorText.clear();
 }
 
@@ -110,6 +134,9 @@ void GeneratorApp::reportStep(const char* name, const std::function<void()>& ste
     auto finish = [&](std::optional<ReportFailure> failure) {
         record.durationMs = millisecondsSince(start);
         record.succeeded = !failure;
+        // From here on the Product API answers for this variant's package.
+        if (record.succeeded && record.name == "load_package")
+            report_.packageLoaded = true;
         report_.variant.steps.push_back(record);
         if (failure && !report_.variant.failure)
             report_.variant.failure = std::move(failure);
@@ -133,19 +160,115 @@ void GeneratorApp::reportStep(const char* name, const std::function<void()>& ste
 void GeneratorApp::endVariantReport() {
     if (!report_.variantOpen)
         return;
-    report_.variantOpen = false;
     VariantRecord& record = report_.variant;
+    record.durationMs = millisecondsSince(report_.variantStart);
+    completeVariantReport();
+    report_.variantOpen = false;
     record.time = reportTimeNow();
     record.succeeded = !record.failure;
     ++report_.variantsEnded;
     if (!record.succeeded)
         report_.failedPackages.insert(record.package);
-    writeReportRecord(reportLines().variant(record));
+    if (report_.csv)
+        writeReportRecord(reportLines().csvRow(record));
+    else
+        writeReportRecord(reportLines().variant(record));
 }
 
-void GeneratorApp::writeReportRecord(const std::string& line) {
+void GeneratorApp::completeVariantReport() {
+    if (!report_.variantOpen || report_.variantCompleted || !report_.file)
+        return;
+    report_.variantCompleted = true;
+    VariantRecord& record = report_.variant;
+    record.vplSha256 = fileSha256(record.package);
+    if (report_.packageLoaded)
+        recordPackageContent();
+    if (!options_.checkPackagesOnly)
+        readPhoneIdentity();
+}
+
+// The configuration document and the flash files of the loaded package. What
+// the Product API cannot tell is left out of the record.
+void GeneratorApp::recordPackageContent() {
+    VariantRecord& record = report_.variant;
+    try {
+        auto contents = loadedPackageContents(product_);
+        const std::string folder = get(contents, &IPackageContents::get_Folder);
+        auto packingList = get(get(contents, &IPackageContents::get_Documents),
+                               &IPackageDocuments::get_PackingList);
+        record.configurationSha256 =
+            fileSha256(folder + get(packingList, &IXmlNode::GetText, kConfigurationFileXPath));
+    } catch (const ComError&) {
+    }
+
+    // The files go to the flasher only when the flashing step flashes; the
+    // check names those a run would hand over.
+    const bool flashed =
+        options_.checkPackagesOnly ? !options_.skipFlashing : record.flashAttempts > 0;
+    if (!flashed)
+        return;
+    try {
+        const std::vector<HandedFlashFile> files = handedFlashFiles();
+        record.flashFileCount = files.size();
+        std::uint64_t total = 0;
+        for (const HandedFlashFile& file : files) {
+            const auto size = fileSize(file.path);
+            if (!size)
+                return;
+            total += *size;
+        }
+        record.flashBytes = total;
+    } catch (const ComError&) {
+    }
+}
+
+// The product type and id, with the calls the SPR step makes, when no step
+// has read them. A failure is recorded, and the variant's result stays.
+void GeneratorApp::readPhoneIdentity() {
+    VariantRecord& record = report_.variant;
+    if (record.productType && record.productId)
+        return;
+    if (connectionClosed_) {
+        record.identityError = "Not read: the connection to the phone was closed.";
+        return;
+    }
+    try {
+        auto identity =
+            get(get(product_, &IProduct::get_StateServices), &IStateServices::get_IdentityServices);
+        auto label = getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
+        const std::string id = get(label, &IProductLabel::get_ProductId);
+        const std::string type = get(label, &IProductLabel::get_ProductType);
+        record.productId = id;
+        record.productType = type;
+    } catch (const ComError& failure) {
+        record.identityError = comErrorText(failure);
+    }
+}
+
+void GeneratorApp::writeReportRecord(const std::string& line, bool isRunStart) {
+    if (!report_.file)
+        return;
+    ReportFileState found;
+    const bool written = report_.file->append(
+        [&](const ReportFileState& state) {
+            if (report_.csv)
+                return (state.isNew ? kUtf8ByteOrderMark + RunReportLines::csvHeader() + "\r\n"
+                                    : std::string()) +
+                       line + "\r\n";
+            // A run's records follow its run_start, in the new file too.
+            return (state.replaced && !isRunStart ? runStartLine(true) + "\n" : std::string()) +
+                   line + "\n";
+        },
+        &found);
     const std::string& path = options_.runReportPath;
-    if (path.empty() || appendReportLine(path, line) || report_.writeFailureShown)
+    if (found.replaced) {
+        writeText("\n");
+        console_.saveStatusPosition();
+        console_.showStatus("Warning: the run report (" + path +
+                            ") was replaced during the run; the run goes on in the new file.");
+        console_.endLine();
+    }
+    if (written || report_.writeFailureShown)
         return;
     // Once, on a line of its own: the run goes on without the report.
     report_.writeFailureShown = true;

@@ -25,7 +25,10 @@ std::string latin1ToUtf8(const std::string& text) {
     return out;
 }
 
-const RunReportLines lines(latin1ToUtf8);
+const char* const kRunId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+// The station and operator arrive in UTF-8 already ("CAFÉ-1", "José").
+const RunIdentity kRun{kRunId, "CAF\xC3\x89-1", "Jos\xC3\xA9", false};
+const RunReportLines lines(latin1ToUtf8, kRun);
 
 ReportTime at(int hour, int minute, int second, int millisecond, int offset = 120) {
     return {2024, 3, 9, hour, minute, second, millisecond, offset};
@@ -78,7 +81,12 @@ TEST(RunReport, RunStartHoldsTheConfigurationButNeverThePin) {
     EXPECT_EQ(j["report"], 1);
     EXPECT_EQ(j["record"], "run_start");
     EXPECT_EQ(j["time"], "2024-03-09T09:00:00.001+02:00");
+    EXPECT_EQ(j["run_id"], kRunId);
     EXPECT_EQ(j["mode"], "run");
+    // Written as they came, not converted a second time.
+    EXPECT_EQ(j["station"], "CAF\xC3\x89-1");
+    EXPECT_EQ(j["operator"], "Jos\xC3\xA9");
+    EXPECT_FALSE(j.contains("report_file_replaced"));
     EXPECT_EQ(j["program_version"], "1.0.0.8");
     EXPECT_EQ(j["log_file"], "C:\\logs\\quarn_03.log");
     EXPECT_EQ(j["product_api"], Json::parse(R"({"path": "C:\\api\\pa_root.dll",
@@ -105,11 +113,14 @@ TEST(RunReport, RunStartHoldsTheConfigurationButNeverThePin) {
 
     // Without sharing, SIM lock or release: those keys are left out.
     record.release.reset();
-    record.checkOnly = true;
     o.shareConnection = false;
     o.writeSimLock = false;
-    const Json plain = Json::parse(lines.runStart(record));
+    RunIdentity check = kRun;
+    check.checkOnly = true;
+    record.reportFileReplaced = true;
+    const Json plain = Json::parse(RunReportLines(latin1ToUtf8, check).runStart(record));
     EXPECT_EQ(plain["mode"], "check");
+    EXPECT_EQ(plain["report_file_replaced"], true);
     EXPECT_FALSE(plain.contains("connection_sharing"));
     EXPECT_FALSE(plain["product_api"].contains("release"));
     for (const auto& step : plain["steps"])
@@ -128,19 +139,29 @@ TEST(RunReport, VariantRecordOfASuccessAndOfAFailure) {
     done.productId = "004401ABCDEF012";
     done.steps = {{"load_package", at(9, 1, 0, 5), 12, true}, {"spr", at(9, 1, 1, 0), 1300, true}};
     done.flashAttempts = 2;
+    done.durationMs = 2295;
     done.sprFile = "C:\\out\\RM1234_004401ABCDEF012.spr";
+    done.vplSha256 = std::string(64, 'a');
+    done.configurationSha256 = std::string(64, 'b');
+    done.flashFileCount = 4;
+    done.flashBytes = 5'000'000'000;
 
     const Json j = Json::parse(lines.variant(done));
     EXPECT_EQ(j, Json::parse(R"({"report": 1, "record": "variant",
-        "time": "2024-03-09T09:01:02.300+02:00", "package": "C:\\p\\café.vpl",
+        "time": "2024-03-09T09:01:02.300+02:00",
+        "run_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "package": "C:\\p\\café.vpl",
         "position": 2, "count": 3, "result": "done", "imei": "356938035643809",
         "product_type": "RM-1234", "product_id": "004401ABCDEF012",
+        "vpl_sha256": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "configuration_sha256": "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+        "flash_file_count": 4, "flash_bytes": 5000000000,
         "steps": [
           {"name": "load_package", "start": "2024-03-09T09:01:00.005+02:00",
            "duration_ms": 12, "result": "done"},
           {"name": "spr", "start": "2024-03-09T09:01:01.000+02:00",
            "duration_ms": 1300, "result": "done"}],
-        "flash_attempts": 2, "spr_file": "C:\\out\\RM1234_004401ABCDEF012.spr"})"));
+        "flash_attempts": 2, "duration_ms": 2295,
+        "spr_file": "C:\\out\\RM1234_004401ABCDEF012.spr"})"));
 
     VariantRecord failed;
     failed.time = at(9, 2, 0, 0);
@@ -149,14 +170,20 @@ TEST(RunReport, VariantRecordOfASuccessAndOfAFailure) {
     failed.count = 1;
     failed.steps = {{"load_package", at(9, 1, 59, 0), 5, false}};
     failed.failure = ReportFailure{0x80004005u, "Bad \"package\"\n(0x80004005)"};
+    failed.identityError = "Not read: caf\xE9";
     const Json f = Json::parse(lines.variant(failed));
     EXPECT_EQ(f["result"], "failed");
+    EXPECT_EQ(f["failed_step"], "load_package");
+    EXPECT_EQ(f["identity_error"], "Not read: café");
     EXPECT_EQ(f["steps"][0]["result"], "failed");
     EXPECT_EQ(f["error_code"], "0x80004005");
     EXPECT_EQ(f["error_text"], "Bad \"package\"\n(0x80004005)");
     EXPECT_EQ(f["flash_attempts"], 0);
-    for (const char* absent : {"imei", "product_type", "product_id", "spr_file"})
+    for (const char* absent : {"imei", "product_type", "product_id", "spr_file", "vpl_sha256",
+                               "configuration_sha256", "flash_file_count", "flash_bytes"})
         EXPECT_FALSE(f.contains(absent)) << absent;
+    EXPECT_FALSE(j.contains("failed_step"));
+    EXPECT_FALSE(j.contains("identity_error"));
 
     // An ErrorCode is written with eight digits too.
     failed.failure = ReportFailure{32, "Error in method WaitForOnline."};
@@ -172,7 +199,8 @@ TEST(RunReport, RunEndCountsRateAndEarlyEnd) {
     end.failedListPath = "C:\\work\\quarn_ListOfFailedVariants_03.txt";
     end.durationMs = 61000;
     EXPECT_EQ(Json::parse(lines.runEnd(end)), Json::parse(R"({"report": 1, "record": "run_end",
-        "time": "2024-03-09T10:00:00.000+00:00", "variant_count": 3, "succeeded": 2,
+        "time": "2024-03-09T10:00:00.000+00:00",
+        "run_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "variant_count": 3, "succeeded": 2,
         "failed": 1, "not_processed": 0, "failure_rate": 33.33,
         "failed_list_file": "C:\\work\\quarn_ListOfFailedVariants_03.txt",
         "exit_code": 0, "duration_ms": 61000})"));
@@ -202,12 +230,52 @@ TEST(RunReport, FailureRateInPercentWithTwoDecimals) {
 
 TEST(RunReport, TextThatIsNotUtf8NeverBreaksTheLine) {
     // A conversion that lets a stray byte through: the line is still JSON.
-    const RunReportLines unconverted([](const std::string& text) { return text; });
+    const RunReportLines unconverted([](const std::string& text) { return text; }, kRun);
     VariantRecord record;
     record.package = "C:\\p\\caf\xE9.vpl";
     Json parsed;
     EXPECT_NO_THROW(parsed = Json::parse(unconverted.variant(record)));
     EXPECT_EQ(parsed["record"], "variant");
+}
+
+TEST(RunReport, CsvFieldsQuotedAsRfc4180Asks) {
+    struct Case {
+        std::string text;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"C:\\p\\A.vpl", "C:\\p\\A.vpl"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"line\nend", "\"line\nend\""},
+        {"only\rCR", "\"only\rCR\""},
+        {"semi;colon 'quote'", "semi;colon 'quote'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvField(c.text), c.field) << c.text;
+}
+
+TEST(RunReport, CsvRowHasAFieldForEveryColumn) {
+    VariantRecord record;
+    record.time = at(9, 2, 0, 0);
+    record.package = "C:\\p,q\\caf\xE9.vpl";
+    record.position = 1;
+    record.count = 2;
+    record.steps = {{"load_package", at(9, 1, 59, 0), 5, true},
+                    {"flashing_and_settings", at(9, 1, 59, 5), 5, false}};
+    record.failure = ReportFailure{0x80004005u, "Flash \"broke\""};
+    record.flashFileCount = 3;
+    const std::string row = lines.csvRow(record);
+    EXPECT_EQ(row, std::string(kRunId) +
+                       ",CAF\xC3\x89-1,Jos\xC3\xA9,run,2024-03-09T09:02:00.000+02:00,"
+                       "\"C:\\p,q\\caf\xC3\xA9.vpl\",1,2,failed,flashing_and_settings,"
+                       "0x80004005,\"Flash \"\"broke\"\"\",,,,,0,0,,,,3,");
+    EXPECT_EQ(RunReportLines::csvHeader(),
+              "run_id,station,operator,mode,time,package,position,count,result,failed_step,"
+              "error_code,error_text,product_type,product_id,imei,identity_error,flash_attempts,"
+              "duration_ms,spr_file,vpl_sha256,configuration_sha256,flash_file_count,flash_bytes");
 }
 
 } // namespace
