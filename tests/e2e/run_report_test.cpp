@@ -369,7 +369,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
     ASSERT_EQ(spans.size(), 2u);
     const char* packages[] = {"KALO_Sample.vpl", "A.vpl"};
     for (std::size_t i = 0; i < 2; ++i) {
-        const Json& v = records_[i + 1];
+        Json v = records_[i + 1];
         const auto [from, to] = spans[i];
         EXPECT_EQ(v["package"], dir_.file(packages[i]));
         EXPECT_EQ(journal_[from], "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
@@ -636,7 +636,7 @@ TEST_F(RunReport, PhoneIdentityReadAsAFailedVariantEnds) {
         expectFrame(c.packages.size());
         if (records_.size() != c.packages.size() + 2)
             continue;
-        const Json& v = records_[c.failed];
+        Json v = records_[c.failed];
         EXPECT_EQ(v["result"], "failed");
         EXPECT_EQ(v["failed_step"], c.failedStep);
         EXPECT_EQ(v["steps"].back()["name"], c.failedStep);
@@ -720,8 +720,8 @@ TEST_F(RunReport, CheckNamesPackagesAsARunDoes) {
     EXPECT_EQ(checked[0]["mode"], "check");
     const auto spans = packageSpans();
     for (std::size_t i = 1; i <= 2; ++i) {
-        const Json& c = checked[i];
-        const Json& r = records_[i + 4];
+        Json c = checked[i];
+        Json r = records_[i + 4];
         for (const char* key :
              {"vpl_sha256", "configuration_sha256", "flash_file_count", "flash_bytes"}) {
             ASSERT_TRUE(c.contains(key)) << key << c;
@@ -740,7 +740,7 @@ TEST_F(RunReport, CheckNamesPackagesAsARunDoes) {
     std::string configuration = readFile(dir_.file("QM7_Sample_config.xml"));
     writeFile(dir_.file("QM7_Sample_config.xml"), configuration + "<!-- changed -->\n");
     ASSERT_EQ(run({"A.vpl"}, checkOptions).exitCode, 0u);
-    const Json& changed = records_[records_.size() - 2];
+    Json changed = records_[records_.size() - 2];
     EXPECT_EQ(changed["vpl_sha256"], checked[2]["vpl_sha256"]);
     EXPECT_NE(changed["configuration_sha256"], checked[2]["configuration_sha256"]);
     EXPECT_EQ(changed["configuration_sha256"], pythonSha256(dir_.file("QM7_Sample_config.xml")));
@@ -781,8 +781,8 @@ TEST_F(RunReport, CsvRowsHoldWhatTheRecordsHold) {
         ASSERT_EQ(rows.size(), 3u * runs);
         const Json runId = rows[3 * (runs - 1)]["run_id"];
         for (std::size_t i = 0; i < 3; ++i) {
-            const Json& row = rows[3 * (runs - 1) + i];
-            const Json& record = records[i + 1];
+            Json row = rows[3 * (runs - 1) + i];
+            Json record = records[i + 1];
             SCOPED_TRACE(record.dump());
             EXPECT_EQ(row["run_id"], runId);
             EXPECT_NE(row["run_id"], records[0]["run_id"]);
@@ -883,7 +883,7 @@ TEST_F(RunReport, ReportReplacedDuringTheRunStartsAgain) {
 
         const std::size_t first = what == "deleted" ? 0 : 1;
         ASSERT_EQ(records_.size(), first + 4);
-        const Json& again = records_[first];
+        Json again = records_[first];
         EXPECT_EQ(again["record"], "run_start");
         EXPECT_EQ(again["report_file_replaced"], true);
         EXPECT_EQ(again["run_id"], before[0]["run_id"]);
@@ -923,7 +923,7 @@ TEST_F(RunReport, SeveralQuarnsAppendToOneReport) {
         EXPECT_EQ(result.exitCode, 0u) << result.output;
 
     std::map<std::string, std::vector<std::string>> kinds;
-    for (const Json& record : records(shared))
+    for (Json record : records(shared))
         kinds[record["run_id"]].push_back(record["record"]);
     EXPECT_EQ(kinds.size(), static_cast<std::size_t>(kRuns));
     const std::vector<std::string> frame = {"run_start", "variant", "variant", "variant",
