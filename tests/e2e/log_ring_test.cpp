@@ -1,0 +1,96 @@
+// The ring of numbered logs across its boundaries: a run takes the number
+// after the newest log, always two digits, 00 after 99; the failed-variants
+// list carries the same number.
+
+#include "QuarnRun.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarn::e2e {
+namespace {
+
+// Writes a log of an earlier run with a last-write time `hoursAgo` before now.
+void writeOldLog(const std::string& path, int hoursAgo) {
+    writeFile(path, "an earlier run\r\n");
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{};
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= static_cast<ULONGLONG>(hoursAgo) * 3600ull * 10000000ull;
+    FILETIME stamp{time.LowPart, time.HighPart};
+    SetFileTime(file, nullptr, nullptr, &stamp);
+    CloseHandle(file);
+}
+
+std::vector<std::string> filesIn(const std::string& folder, const std::string& start) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(start))
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST(LogRing, NextNumberAcrossTheBoundaries) {
+    struct Case {
+        std::vector<std::string> earlier; // oldest first; the last is the newest
+        std::string next;
+    };
+    const Case cases[] = {
+        {{"00", "07", "08"}, "09"}, {{"07", "08", "09"}, "10"}, {{"10", "97", "98"}, "99"},
+        {{"00", "98", "99"}, "00"}, {{"99", "00"}, "01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("newest quarn_" + c.earlier.back() + ".log");
+        TempDir dir;
+        copyFolder(samplesFolder(), dir.path());
+        int hoursAgo = static_cast<int>(c.earlier.size()) + 1;
+        for (const auto& number : c.earlier)
+            writeOldLog(dir.file("quarn_" + number + ".log"), hoursAgo--);
+
+        // The package fails to load, so that the run writes its list too.
+        RunSetup setup;
+        setup.arguments = {"-v", dir.file("QM7_Sample.vpl"), "-pl", dir.path(), "-sv"};
+        setup.workingDirectory = dir.path();
+        setup.environment =
+            simulatorEnvironment(dir, "fail.IVariantPackageLoader.Load = 0x80004005 Bad\n");
+        RunResult result = runQuarn(setup);
+        ASSERT_EQ(result.exitCode, 0u) << result.output;
+
+        // The run's log: the next number, started afresh (the old file of
+        // that number is gone); no log under any other name.
+        const std::string log = readFile(dir.file("quarn_" + c.next + ".log"));
+        EXPECT_TRUE(contains(log, "Successful : 0    Failed : 1")) << log;
+        EXPECT_FALSE(contains(log, "an earlier run")) << log;
+        std::vector<std::string> expectedLogs = c.earlier;
+        if (std::find(expectedLogs.begin(), expectedLogs.end(), c.next) == expectedLogs.end())
+            expectedLogs.push_back(c.next);
+        std::vector<std::string> logs = filesIn(dir.path(), "quarn_");
+        std::erase_if(logs, [](const std::string& n) { return !n.ends_with(".log"); });
+        EXPECT_EQ(logs.size(), expectedLogs.size());
+        for (const auto& number : expectedLogs)
+            EXPECT_TRUE(fileExists(dir.file("quarn_" + number + ".log"))) << number;
+
+        const std::string list = "quarn_ListOfFailedVariants_" + c.next + ".txt";
+        EXPECT_EQ(filesIn(dir.path(), "quarn_ListOfFailedVariants_"),
+                  std::vector<std::string>{list});
+        EXPECT_TRUE(
+            contains(result.output, "A file containing paths to failed variants (" + list + ")"))
+            << result.output;
+    }
+}
+
+} // namespace
+} // namespace quarn::e2e
