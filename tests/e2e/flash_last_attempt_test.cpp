@@ -67,7 +67,7 @@ TEST_F(FlashLastAttempt, EveryAttemptFailingFailsTheVariant) {
         EXPECT_EQ(flashesOfA, static_cast<std::size_t>(attempts));
         const std::size_t close = find("IConnection.Close()", lastFlashOfA);
         const std::size_t reopen = find("IConnection.Open(", close);
-        EXPECT_LT(reopen, loadB);
+        ASSERT_LT(reopen, loadB);
         EXPECT_EQ(journal_[reopen], journal_[find("IConnection.Open(")]);
         EXPECT_EQ(count("IFlasher.Flash("), static_cast<std::size_t>(attempts) + 1);
         EXPECT_LT(find("IFlasher.Flash(", loadB), journal_.size());

@@ -259,6 +259,7 @@ Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome) {
                             outcome.result.output.find("Successful : ") == std::string::npos;
     checkConnection(facts, outcome, endedEarly, problems);
     checkErrorTexts(texts, problems);
+    checkOutcome(facts, outcome, texts, problems);
     for (const auto& path : outcome.strayFiles)
         problems.push_back("written outside the log, SPR and working folders: " + path);
     return verdict;

@@ -3,6 +3,7 @@
 // What must hold after every quarn run of the fault sweep, whatever failed:
 // rules about the outcome, never a copy of quarn's own decisions.
 
+#include "Outcomes.h"
 #include "SweepBench.h"
 
 #include <set>
@@ -22,6 +23,16 @@ struct RunFacts {
     // -a, found in the journal of a run without failures: the opening of the
     // run, each package's mode read and its last online wait, the closing.
     std::set<long> runEndingOperations;
+
+    // The first operation made to fail (0: none), whether it is the only
+    // one, the code it fails with and the text quarn shows for it.
+    long firstFailure = 0;
+    bool onlyThatOne = false;
+    unsigned long failureCode = 0;
+    std::string failureText;
+    long flashAttempts = 1;
+    // What each operation's failure must lead to (Outcomes.h).
+    std::vector<Expectation> expectations;
 };
 
 struct Verdict {

@@ -2,13 +2,17 @@
 // to count its Product API operations, then once for every N (or a sample of
 // them) with the N-th operation failing, or every operation from the N-th on,
 // with and without error information, for several option sets; checks after
-// every run what must hold whatever fails (Invariants.h) and prints a table.
+// every run what must hold whatever fails (Invariants.h) and what the failed
+// operation must lead to (Outcomes.h), and prints a table.
 //
 //   quarn_fault_sweep [--full | --stride K] [--seed S] [--set I] [--mode I] [--n N]
 //
-// Without --full, each option set and mode runs every K-th N (default 48),
-// starting at an offset that the seed chooses; the seed is printed, and
-// --seed repeats a sample. --set, --mode (1-based) and --n narrow the sweep.
+// Without --full the sample fails every distinct operation (Interface.Method)
+// once, at its first occurrence in the first option set where it occurs, in
+// a mode that the seed chooses; every flash in every option set; and every
+// K-th N of each option set and mode (default 150) from an offset that the
+// seed chooses. The seed is printed, and --seed repeats a sample. --set,
+// --mode (1-based) and --n narrow the sweep.
 
 #include "Invariants.h"
 #include "SweepBench.h"
@@ -17,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +36,17 @@ constexpr std::size_t kShownFailures = 20;
 struct OptionSet {
     std::string name;
     std::vector<std::string> options; // "{certificate}" stands for the sample certificate
-    bool abortOnFirstFailure;
+    FailurePolicy policy;
+};
+
+const std::vector<OptionSet> kOptionSets = {
+    {"default steps", {}, {false, false, 1}},
+    {"-a", {"-a"}, {true, false, 1}},
+    {"-siml -prdc CERT", {"-siml", "-prdc", "{certificate}"}, {false, true, 1}},
+    {"-siml -prdc CERT -r 2 -a",
+     {"-siml", "-prdc", "{certificate}", "-r", "2", "-a"},
+     {true, true, 2}},
+    {"-r 2 -pwrd -pwrt 0", {"-r", "2", "-pwrd", "-pwrt", "0"}, {false, false, 2}},
 };
 
 struct FaultMode {
@@ -38,25 +54,22 @@ struct FaultMode {
     std::string rule; // the profile key before N
     std::string failure;
     bool single;
-};
-
-const std::vector<OptionSet> kOptionSets = {
-    {"default steps", {}, false},
-    {"-a", {"-a"}, true},
-    {"-siml -prdc CERT", {"-siml", "-prdc", "{certificate}"}, false},
-    {"-siml -prdc CERT -r 2 -a", {"-siml", "-prdc", "{certificate}", "-r", "2", "-a"}, true},
+    unsigned long code;
+    std::string shown; // how quarn shows the failure after a variant's label
 };
 
 const std::vector<FaultMode> kFaultModes = {
-    {"op N, described", "fail.op.", "0x80004005 Injected failure", true},
-    {"op N, silent", "fail.op.", "0x80070015", true},
-    {"from N, described", "fail.from.", "0x80004005 Injected failure", false},
-    {"from N, silent", "fail.from.", "0x80070015", false},
+    {"op N, described", "fail.op.", "0x80004005 Injected failure", true, 0x80004005,
+     "Injected failure (0x80004005)"},
+    {"op N, silent", "fail.op.", "0x80070015", true, 0x80070015, " (0x80070015)"},
+    {"from N, described", "fail.from.", "0x80004005 Injected failure", false, 0x80004005,
+     "Injected failure (0x80004005)"},
+    {"from N, silent", "fail.from.", "0x80070015", false, 0x80070015, " (0x80070015)"},
 };
 
 struct Settings {
     bool full = false;
-    long stride = 48;
+    long stride = 150;
     unsigned long seed = 0;
     std::size_t set = 0, mode = 0; // 1-based, 0 for all
     long n = 0;                    // 0 for all
@@ -105,20 +118,47 @@ std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench
     return options;
 }
 
-// The N to run: all of 1..count, or every stride-th from an offset that the
-// seed, the option set and the mode choose.
-std::vector<long> sampleOf(const Settings& s, long count, std::size_t set, std::size_t mode) {
+std::string operationOf(const std::string& journalLine) {
+    return journalLine.substr(0, journalLine.find('('));
+}
+
+// The N that the sample fails on purpose in one option set, per mode
+// (0-based): every operation not yet failed in an earlier option set at its
+// first occurrence, in a mode that the seed and the order choose; every
+// flash (so that a last attempt always fails), in a mode failing it alone.
+std::map<std::size_t, std::set<long>> coveragePicks(const Settings& s,
+                                                    const std::vector<std::string>& journal,
+                                                    std::size_t set,
+                                                    std::set<std::string>& covered) {
+    std::map<std::size_t, std::set<long>> picks;
+    std::size_t order = covered.size();
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        const std::string operation = operationOf(journal[i]);
+        const long n = static_cast<long>(i) + 1;
+        if (covered.insert(operation).second)
+            picks[(s.seed + order++) % kFaultModes.size()].insert(n);
+        if (operation == "IFlasher.Flash")
+            picks[set % 2].insert(n);
+    }
+    return picks;
+}
+
+// The N to run: all of 1..count; or the coverage picks and every stride-th
+// from an offset that the seed, the option set and the mode choose.
+std::vector<long> sampleOf(const Settings& s, long count, std::size_t set, std::size_t mode,
+                           const std::set<long>& picks) {
     std::vector<long> ns;
     if (s.n) {
         if (s.n <= count)
             ns.push_back(s.n);
         return ns;
     }
+    std::set<long> chosen = picks;
     const long stride = s.full ? 1 : s.stride;
     const long offset = static_cast<long>((s.seed * 31 + set * 7 + mode * 3) % stride);
     for (long n = 1 + offset; n <= count; n += stride)
-        ns.push_back(n);
-    return ns;
+        chosen.insert(n);
+    return {chosen.begin(), chosen.end()};
 }
 
 struct Row {
@@ -154,20 +194,26 @@ void report(const std::string& what, const RunOutcome& outcome, const Verdict& v
 int runSweep(const Settings& settings) {
     std::printf("fault sweep: %s, seed %lu\n",
                 settings.full ? "every N"
-                              : ("every " + std::to_string(settings.stride) + "th N").c_str(),
+                              : ("every operation once, every flash, and every " +
+                                 std::to_string(settings.stride) + "th N")
+                                    .c_str(),
                 settings.seed);
     std::fflush(stdout);
     SweepBench bench;
     std::vector<Row> rows;
     std::size_t shown = 0;
     bool clean = true;
+    std::set<std::string> covered; // operations failed in an earlier option set
 
     for (std::size_t si = 1; si <= kOptionSets.size(); ++si) {
         if (settings.set && settings.set != si)
             continue;
         const OptionSet& set = kOptionSets[si - 1];
         const std::vector<std::string> options = optionsOf(set, bench);
-        RunFacts facts{bench.packages(), set.abortOnFirstFailure, 0, {}};
+        RunFacts facts;
+        facts.packages = bench.packages();
+        facts.abortOnFirstFailure = set.policy.abortOnFirstFailure;
+        facts.flashAttempts = set.policy.flashAttempts;
 
         // A run without failures: it must pass too, and it counts the operations.
         const RunOutcome reference = bench.run(options, "", kTimeLimitMs);
@@ -180,6 +226,9 @@ int runSweep(const Settings& settings) {
         }
         const long count = static_cast<long>(reference.journal.size());
         facts.runEndingOperations = runEndingOperations(reference.journal, bench.packages());
+        facts.expectations =
+            expectedOutcomes(reference.journal, bench.packages().size(), set.policy);
+        const auto picks = coveragePicks(settings, reference.journal, si, covered);
         std::printf("%s: %ld operations\n", set.name.c_str(), count);
         std::fflush(stdout);
 
@@ -188,8 +237,15 @@ int runSweep(const Settings& settings) {
                 continue;
             const FaultMode& mode = kFaultModes[mi - 1];
             Row row{set.name, mode.name};
-            for (long n : sampleOf(settings, count, si, mi)) {
+            const auto modePicks = picks.find(mi - 1);
+            for (long n :
+                 sampleOf(settings, count, si, mi,
+                          modePicks == picks.end() ? std::set<long>{} : modePicks->second)) {
                 facts.singleFailure = mode.single ? n : 0;
+                facts.firstFailure = n;
+                facts.onlyThatOne = mode.single;
+                facts.failureCode = mode.code;
+                facts.failureText = mode.shown;
                 const std::string profile =
                     mode.rule + std::to_string(n) + " = " + mode.failure + "\n";
                 const RunOutcome outcome = bench.run(options, profile, kTimeLimitMs);
