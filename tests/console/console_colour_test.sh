@@ -8,7 +8,10 @@ source "$here/../../script/wine-env"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-report=$(winepath -w "$work/report.xml")
+
+# Under load Wine now and then fails to start a program at all (the start
+# runs nothing): such a start is tried again, and reported on standard error.
+start_tries=4
 
 fail() {
     printf 'FAIL: %b\n' "$*" >&2
@@ -19,10 +22,21 @@ fail() {
     exit 1
 }
 
-script -qec "wine '$QUARN_BUILD_DIR/bin/quarn_unit_tests.exe' --gtest_filter='ConsoleColour.*' \
-    '--gtest_output=xml:$report'" /dev/null </dev/null >"$work/screen" 2>&1 ||
-    fail "the console tests failed"
-[ -f "$work/report.xml" ] || fail "no test report"
+for ((try = 1; ; try++)); do
+    report=$(winepath -w "$work/report.xml" 2>/dev/null) || report=
+    if [ -n "$report" ]; then
+        rm -f "$work/report.xml"
+        script -qec "wine '$QUARN_BUILD_DIR/bin/quarn_unit_tests.exe' \
+            --gtest_filter='ConsoleColour.*' '--gtest_output=xml:$report'" /dev/null \
+            </dev/null >"$work/screen" 2>&1 && status=0 || status=$?
+        # The test program writes its report whenever it ran.
+        [ -f "$work/report.xml" ] && break
+    fi
+    [ "$try" -lt "$start_tries" ] || fail "the console tests never started"
+    echo "the console tests did not start (try $try of $start_tries)" >&2
+    sleep "$try"
+done
+[ "$status" = 0 ] || fail "the console tests failed"
 ran=$(grep -c '<testcase .*status="run" result="completed"' "$work/report.xml" || true)
 [ "$ran" -eq 3 ] || fail "expected 3 console tests to run, $ran did:\n$(cat "$work/report.xml")"
 echo "console colours: ok"

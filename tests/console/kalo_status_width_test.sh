@@ -13,10 +13,11 @@ cp "$work/KALO_simlock.rpl" "$work/$name"
 line="KALO_Sample (1/1) : Looking for generated file containing KALO SIM lock data ($name)."
 [ ${#line} -eq 130 ] || fail "the long line has ${#line} characters"
 
+vpl=$(win_path "$work/KALO_Sample.vpl")
+lock=$(win_path "$work/$name")
 for tmux_width in 120 100; do
     rm -f "$work"/quarn_*.log
-    tmux_run "$work" -v "$(winepath -w "$work/KALO_Sample.vpl")" -sf -ss -sv -siml \
-        -psiml "$(winepath -w "$work/$name")"
+    tmux_run "$work" -v "$vpl" -sf -ss -sv -siml -psiml "$lock"
     [ "$tmux_exit" = 0 ] || fail "run ended with $tmux_exit:\n$(tmux_screen)"
     shown=$(tmux_screen | grep -E '^KALO_Sample \(1/1\) : done\.' || true)
     [ -n "$shown" ] || fail "no success line:\n$(tmux_screen)"

@@ -8,9 +8,11 @@ source "$here/tmux-support.sh"
 
 cp "$quarn_root"/samples/vpl/* "$work/"
 printf 'fail.IFlasher.Flash.1 = 0x80004005 The phone stopped answering\n' >"$work/profile.txt"
-tmux_env="PRODUCTAPI_SIM_PROFILE='$(winepath -w "$work/profile.txt")'"
+profile=$(win_path "$work/profile.txt")
+vpl=$(win_path "$work/QM7_Sample.vpl")
+tmux_env="PRODUCTAPI_SIM_PROFILE='$profile'"
 
-tmux_run "$work" -v "$(winepath -w "$work/QM7_Sample.vpl")" -r 2 -ss -sv
+tmux_run "$work" -v "$vpl" -r 2 -ss -sv
 plain=$(tmux_screen)
 
 [ "$tmux_exit" = 0 ] || fail "exit code $tmux_exit\n$plain"

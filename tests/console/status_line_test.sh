@@ -6,13 +6,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux-support.sh"
 
-samples=$(winepath -w "$quarn_root/samples/vpl")
+samples=$(win_path "$quarn_root/samples/vpl")
 # Twelve runs of the two samples: more status lines than the 30-line window.
 for i in $(seq 1 12); do
     printf '%s\r\n%s\r\n' "$samples\\QM7_Sample.vpl" "$samples\\KALO_Sample.vpl"
 done >"$work/list.txt"
 
-tmux_run "$work" -vf "$(winepath -w "$work/list.txt")" -sv
+list=$(win_path "$work/list.txt")
+tmux_run "$work" -vf "$list" -sv
 screen=$(tmux_screen_colours)
 plain=$(tmux_screen)
 

@@ -35,7 +35,8 @@ done
 draw 79 "${label}done."
 trim() { sed 's/ *$//' <<<"$1"; }
 
-tmux_run "$work" -v "$(winepath -w "$work/$name.vpl")" -ss -sv
+vpl=$(win_path "$work/$name.vpl")
+tmux_run "$work" -v "$vpl" -ss -sv
 [ "$tmux_exit" = 0 ] || fail "quarn exited with $tmux_exit\n$(tmux_screen)"
 screen=$(tmux_screen)
 shown=$(grep -A1 -F "$label" <<<"$screen" | sed 's/ *$//')

@@ -23,21 +23,52 @@ tmux_stop() {
     tmux -L "$tmux_socket" kill-server 2>/dev/null || true
 }
 
+# Under load Wine now and then fails to start a program at all (the start
+# runs nothing); such a start is tried again, a few times, and reported on
+# standard error. A program that ran and failed is never run again.
+start_tries=4
+
+# win_path PATH: the Windows form of a path (winepath -w), tried again when
+# Wine does not start. Assign it to a variable, so that a failure ends the test.
+win_path() {
+    local try out
+    for ((try = 1; try <= start_tries; try++)); do
+        if out=$(winepath -w "$1" 2>/dev/null) && [ -n "$out" ]; then
+            echo "$out"
+            return 0
+        fi
+        echo "winepath did not start (try $try of $start_tries)" >&2
+        sleep "$try"
+    done
+    fail "winepath cannot convert $1"
+}
+
 # tmux_run FOLDER ARGS...: starts quarn in FOLDER and waits (at most 120 s)
 # until it has ended; its exit code is then in $tmux_exit. The tmux server
 # does not pass our environment on: $tmux_env (NAME='value' pairs) adds to it.
+# quarn prints its banner first: a run without it never started.
 tmux_run() {
     local folder=$1
     shift
     local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
-    local a
+    local a try
     for a in "$@"; do
         command+=" '${a//\'/\'\\\'\'}'"
     done
     command+="; echo QUARN-EXIT=\$?; sleep 600"
-    tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
-    tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
-    tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
+    for ((try = 1; try <= start_tries; try++)); do
+        tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
+        tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
+        tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
+        if tmux_history | grep -q 'Trevik Product Verification File Generator'; then
+            return 0
+        fi
+        printf 'quarn did not start (exit code %s, try %d of %d):\n%s\n' "$tmux_exit" "$try" \
+            "$start_tries" "$(tmux_history)" >&2
+        tmux -L "$tmux_socket" kill-session -t "$tmux_pane"
+        sleep "$try"
+    done
+    fail "quarn never started"
 }
 
 # tmux_wait_for PATTERN SECONDS
@@ -56,6 +87,11 @@ tmux_send() {
 
 tmux_screen() {
     tmux -L "$tmux_socket" capture-pane -p -t "$tmux_pane"
+}
+
+# Everything the pane showed, scrolled-off lines included.
+tmux_history() {
+    tmux -L "$tmux_socket" capture-pane -p -S - -t "$tmux_pane"
 }
 
 tmux_screen_colours() {
