@@ -228,8 +228,10 @@ int runSweep(const Settings& settings) {
         facts.runEndingOperations = runEndingOperations(reference.journal, bench.packages());
         facts.expectations =
             expectedOutcomes(reference.journal, bench.packages().size(), set.policy);
+        const std::size_t coveredBefore = covered.size();
         const auto picks = coveragePicks(settings, reference.journal, si, covered);
-        std::printf("%s: %ld operations\n", set.name.c_str(), count);
+        std::printf("%s: %ld operations, %zu of them not met before\n", set.name.c_str(), count,
+                    covered.size() - coveredBefore);
         std::fflush(stdout);
 
         for (std::size_t mi = 1; mi <= kFaultModes.size(); ++mi) {
