@@ -38,17 +38,34 @@ mkdir -p "$work/first" "$work/second"
 cp "$root"/samples/vpl/* "$work/"
 vpl=$(winepath -w "$work/QM7_Sample.vpl")
 journal=$(winepath -w "$work/journal.txt")
+first_log=$(winepath -w "$work/first")
+second_log=$(winepath -w "$work/second")
 port=$((20000 + $$ % 20000))
 prompt="Connect tracing software to shared connection now. Press Space bar to continue."
-
-# The tmux server does not pass our environment on: name it in the command.
-tmux -L "$socket" new-session -d -s prompt -x 100 -y 30 \
-    "cd '$work' && env WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all \
-     WINEDLLOVERRIDES='mscoree,mshtml=' PRODUCTAPI_SIM_JOURNAL='$journal' \
-     wine '$exe' -v '$vpl' -sf -ss -sv -pl '$(winepath -w "$work/first")' -cs $port,rw,1; \
-     echo \$? > '$work/exit'; sleep 60"
+banner="Trevik Product Verification File Generator"
 
 screen() { tmux -L "$socket" capture-pane -p -t prompt; }
+
+# Under load Wine now and then starts nothing, or hangs in the start: a run
+# that shows neither quarn's banner nor its end within a minute is started
+# again (reported on standard error). The tmux server does not pass our
+# environment on: name it in the command.
+for ((try = 1; ; try++)); do
+    rm -f "$work/exit" "$work/journal.txt"
+    tmux -L "$socket" new-session -d -s prompt -x 100 -y 30 \
+        "cd '$work' && env WINEPREFIX='$WINEPREFIX' WINEARCH=win64 WINEDEBUG=-all \
+         WINEDLLOVERRIDES='mscoree,mshtml=' PRODUCTAPI_SIM_JOURNAL='$journal' \
+         wine '$exe' -v '$vpl' -sf -ss -sv -pl '$first_log' -cs $port,rw,1; \
+         echo \$? > '$work/exit'; sleep 60"
+    if wait_for 'screen | grep -qF "$banner" || [ -f "$work/exit" ]' 60 &&
+        screen | grep -qF "$banner"; then
+        break
+    fi
+    [ "$try" -lt 4 ] || fail "quarn never started"
+    printf 'quarn did not start (try %d of 4); the pane showed:\n%s\n' "$try" "$(screen)" >&2
+    tmux -L "$socket" kill-session -t prompt
+    sleep "$try"
+done
 wait_for 'screen | grep -qF "$prompt"' 60 || fail "no sharing prompt"
 
 # Other keys keep it waiting.
@@ -63,7 +80,7 @@ screen | grep -qF "$prompt" || fail "the prompt vanished before the space bar"
 # The port is held now: a second run cannot share it.
 set +e
 second=$(cd "$work" && PRODUCTAPI_SIM_JOURNAL= wine "$exe" -v "$vpl" -sf -ss -sv \
-    -pl "$(winepath -w "$work/second")" -cs $port,r,1 </dev/null 2>&1)
+    -pl "$second_log" -cs $port,r,1 </dev/null 2>&1)
 code=$?
 set -e
 [ $code -eq 35 ] || fail "second run on a taken port ended with $code: $second"

@@ -58,17 +58,31 @@ tmux_run() {
     command+="; echo QUARN-EXIT=\$?; sleep 600"
     for ((try = 1; try <= start_tries; try++)); do
         tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
-        tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
-        tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
-        if tmux_history | grep -q 'Trevik Product Verification File Generator'; then
-            return 0
+        # The banner, or the end of a start that ran nothing.
+        if tmux_started 60; then
+            tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
+            tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
+            tmux_history | grep -q "$banner" && return 0
         fi
-        printf 'quarn did not start (exit code %s, try %d of %d):\n%s\n' "$tmux_exit" "$try" \
+        printf 'quarn did not start (try %d of %d); the pane showed:\n%s\n' "$try" \
             "$start_tries" "$(tmux_history)" >&2
         tmux -L "$tmux_socket" kill-session -t "$tmux_pane"
         sleep "$try"
     done
     fail "quarn never started"
+}
+
+banner='Trevik Product Verification File Generator'
+
+# tmux_started SECONDS: waits until quarn's banner or the end of the command
+# shows; false when neither does in time (a start that hangs).
+tmux_started() {
+    local i
+    for ((i = 0; i < $1 * 5; i++)); do
+        tmux_history | grep -qE "$banner|QUARN-EXIT=" && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 # tmux_wait_for PATTERN SECONDS
