@@ -24,6 +24,12 @@ using MessageLayout = std::vector<ByteSetting>;
 // Most data bytes one KALO message carries.
 inline constexpr std::size_t kaloChunkSize = 90;
 
+// Most data bytes the one KALO+ message carries: its bytes are numbered, and
+// its length (the total less 8) is written, in 16 bits, so the 10 header
+// bytes and the data must stay within 65536 bytes. Larger data cannot be
+// sent and is refused before any message is built.
+inline constexpr std::size_t kaloPlusMaxDataSize = 65536 - 10;
+
 // The three 8-byte key parts and the data of a KALO program data text.
 struct KaloProgData {
     std::vector<std::uint8_t> key1; // hex characters 0 to 15

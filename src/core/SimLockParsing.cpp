@@ -1,5 +1,8 @@
 #include "core/SimLockParsing.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace quarn {
 
 std::optional<std::string> findKeyValue(std::string_view text, std::string_view marker,
@@ -40,10 +43,53 @@ std::int32_t decimalToSigned16(std::string_view text) {
     return static_cast<std::int16_t>(value);
 }
 
+namespace {
+
+// The value of every key, as findKeyValue gives it, from one pass over the
+// lines after the marker: a file of many program data parts is read in time
+// that grows with its length, not with its length times its parts.
+class KeyValues {
+  public:
+    KeyValues(std::string_view text, std::string_view marker) {
+        const std::size_t markerAt = text.find(marker);
+        if (markerAt == std::string_view::npos)
+            return;
+        // Lines that start at or after the marker; a line starts at the
+        // beginning of the text or after an LF.
+        std::size_t at = markerAt;
+        if (at != 0 && text[at - 1] != '\n')
+            at = nextLine(text, at);
+        while (at < text.size()) {
+            const std::size_t lineEnd = std::min(text.find('\n', at), text.size());
+            const std::size_t equals = text.find('=', at);
+            if (equals < lineEnd)
+                values_.try_emplace(text.substr(at, equals - at),
+                                    text.substr(equals + 1, lineEnd - equals - 1));
+            at = lineEnd + 1;
+        }
+    }
+
+    std::optional<std::string> find(std::string_view key) const {
+        const auto found = values_.find(key);
+        if (found == values_.end())
+            return std::nullopt;
+        return std::string(found->second);
+    }
+
+  private:
+    static std::size_t nextLine(std::string_view text, std::size_t at) {
+        const std::size_t lineEnd = text.find('\n', at);
+        return lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+    }
+
+    std::unordered_map<std::string_view, std::string_view> values_;
+};
+
+} // namespace
+
 SimLockRecord parseSimLockText(std::string_view text, std::string_view marker) {
-    auto value = [&](std::string_view key) {
-        return findKeyValue(text, marker, key).value_or(std::string());
-    };
+    const KeyValues keys(text, marker);
+    auto value = [&](std::string_view key) { return keys.find(key).value_or(std::string()); };
     SimLockRecord record;
     SimLockFields& f = record.fields;
     f.dongle = value("DONGLE");
@@ -58,9 +104,9 @@ SimLockRecord parseSimLockText(std::string_view text, std::string_view marker) {
             break;
         f.progData += data;
     }
-    if (auto kaloPlus = findKeyValue(text, marker, "KALOPLUS"))
+    if (auto kaloPlus = keys.find("KALOPLUS"))
         record.kaloPlus = decimalToSigned16(*kaloPlus);
-    if (auto checksum = findKeyValue(text, marker, "CHECKSUM"))
+    if (auto checksum = keys.find("CHECKSUM"))
         record.checksum = decimalToSigned16(*checksum);
     return record;
 }

@@ -14,7 +14,12 @@ int simLockRecordProblem(const SimLockRecord& record) {
         return 30;
     const bool hasData = record.kaloPlus != 0 ? !hexToBytes(f.progData).empty()
                                               : !splitKaloProgData(f.progData).data.empty();
-    return hasData ? 0 : 26;
+    return hasData && !simLockDataTooLarge(record) ? 0 : 26;
+}
+
+bool simLockDataTooLarge(const SimLockRecord& record) {
+    // Two hexadecimal characters a byte; a last odd one is dropped.
+    return record.kaloPlus != 0 && record.fields.progData.size() / 2 > kaloPlusMaxDataSize;
 }
 
 } // namespace quarn

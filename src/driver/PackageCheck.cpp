@@ -180,7 +180,11 @@ void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
     case 30:
         problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", code);
     default:
-        problem(*this, "SIM lock data file " + name + " holds too little SIM lock data to send.",
+        problem(*this,
+                "SIM lock data file " + name + " holds too " +
+                    (simLockDataTooLarge(parseSimLockText(text, simLockSectionMarker)) ? "much"
+                                                                                       : "little") +
+                    " SIM lock data to send.",
                 code);
     }
 }

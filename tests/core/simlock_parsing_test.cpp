@@ -1,9 +1,11 @@
 #include "core/SimLockChecksum.h"
 #include "core/SimLockHex.h"
 #include "core/SimLockParsing.h"
+#include "core/SimLockRecordCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +101,47 @@ TEST(SimLockParsingTest, ProgramDataPartsEndAtTheFirstMissingOrEmptyOne) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parseSimLockText("SIM_PROG_DATA_OUT\n" + c.lines, marker).fields.progData,
                   c.expected);
+    }
+}
+
+// A file of 50,000 program data parts is read in a blink: each part is not
+// searched for from the marker again (that took 17 s of CPU).
+TEST(SimLockParsingTest, ManyProgramDataPartsAreReadInOnePass) {
+    constexpr int parts = 50000;
+    std::string text = "SIM_PROG_DATA_OUT\nIMEI=1\n";
+    for (int part = parts; part >= 1; --part)
+        text += "PROG_DATA_" + std::to_string(part) + "=A" + std::to_string(part % 10) + "\n";
+    const auto start = std::chrono::steady_clock::now();
+    const SimLockRecord record = parseSimLockText(text, marker);
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(record.fields.progData.size(), 2u * parts);
+    EXPECT_EQ(record.fields.progData.substr(0, 6), "A1A2A3");
+    EXPECT_EQ(record.fields.progData.substr(2 * parts - 4), "A9A0");
+    EXPECT_EQ(record.fields.imei, "1");
+    EXPECT_LT(seconds, 3.0);
+}
+
+// The one KALO+ message numbers its bytes and writes its length in 16 bits:
+// 10 header bytes and at most 65526 data bytes. More is refused before any
+// message is built, as data that gives nothing to send is; KALO data travels
+// in chunks and has no such bound.
+TEST(SimLockRecordCheckTest, KaloPlusDataBeyondOneMessageIsRefused) {
+    struct Case {
+        std::int32_t kaloPlus;
+        std::size_t hexCharacters;
+        int problem;
+    } cases[] = {
+        {1, 2 * 65526, 0},  {1, 2 * 65526 + 1, 0}, {1, 2 * 65527, 26},
+        {1, 2 * 70000, 26}, {0, 2 * 70000, 0},
+    };
+    for (const Case& c : cases) {
+        SimLockRecord record;
+        record.kaloPlus = c.kaloPlus;
+        record.fields.progData = std::string(c.hexCharacters, '7');
+        record.checksum = simLockChecksum(record.fields, record.kaloPlus);
+        EXPECT_EQ(simLockRecordProblem(record), c.problem) << c.hexCharacters;
+        EXPECT_EQ(simLockDataTooLarge(record), c.problem == 26) << c.hexCharacters;
     }
 }
 

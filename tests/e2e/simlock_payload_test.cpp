@@ -4,6 +4,8 @@
 
 #include "SimLockRun.h"
 
+#include "core/SimLockChecksum.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -44,6 +46,27 @@ TEST_F(SimLockPayload, KaloPlusDataGoesInOneMessage) {
     EXPECT_NE(result.output.find("Failed to write SIM lock (Inner cause: IMEI FAILURE)."),
               std::string::npos)
         << result.output;
+}
+
+// KALO+ data of 70,000 bytes cannot go in its one message (its bytes are
+// numbered and its length written in 16 bits): refused with the step's error
+// before a single byte of a message is set.
+TEST_F(SimLockPayload, KaloPlusDataBeyondOneMessageIsRefusedBeforeSending) {
+    SimLockFields fields;
+    fields.dongle = "D-0042";
+    fields.imei = "356938035643809"; // the simulated phone's
+    fields.productCode = "0599123";
+    fields.progData = std::string(2 * 70000, 'A');
+    const std::string checksum = std::to_string(simLockChecksum(fields, 1));
+    writeFile(dir_.file("large.rpl"),
+              "SIM_PROG_DATA_OUT\nDONGLE=D-0042\nIMEI=" + fields.imei +
+                  "\nESN=\nMEID=\nPRODUCTCODE=0599123\nPROG_DATA_1=" + fields.progData +
+                  "\nKALOPLUS=1\nCHECKSUM=" + checksum + "\n");
+    const RunResult result = runKalo({"-psiml", dir_.file("large.rpl")});
+    EXPECT_EQ(result.exitCode, 26u) << result.output;
+    EXPECT_NE(result.output.find("Failed to write SIM lock."), std::string::npos) << result.output;
+    EXPECT_EQ(journalLines("IMessage.SetByte("), std::vector<std::string>{});
+    EXPECT_EQ(journalLines("IMessageChannel.Send("), std::vector<std::string>{});
 }
 
 // A file enciphered for a 3072-bit key sends what its plain text sends.
