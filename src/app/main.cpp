@@ -2,7 +2,9 @@
 // given variant package, by means of the phone maker's Product API.
 
 #include "app/ErrorReport.h"
+#include "core/DeviceName.h"
 #include "core/Options.h"
+#include "core/PrivateKeySetting.h"
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
 #include "output/ConsoleOutput.h"
@@ -14,11 +16,21 @@
 
 #include <objbase.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace quarn;
 
 namespace {
+
+// The key file is read only when a package needs it, deep in a run: a device
+// there is refused before the run, as for a path option.
+void refuseDeviceKeyFile() {
+    const char* keyFile = std::getenv(simLockKeyFileVariable);
+    if (keyFile && pathNamesDevice(keyFile))
+        throw ErrorCode(kNotAFile, std::string("\nERROR: ") + simLockKeyFileVariable +
+                                       " names a device, not a file: " + keyFile);
+}
 
 int runProgram(const AnsiArguments& command) {
     const Arguments& args = command.arguments;
@@ -37,12 +49,19 @@ int runProgram(const AnsiArguments& command) {
         return 1;
     }
 
+    // What the rules take without a word but the operator may not have meant
+    // is shown now, before any refusal, and logged when the log exists.
+    for (const std::string& warning : commandLine.options.commandLineWarnings)
+        writeLine(warning);
+
     // Names that the code page cannot carry are refused before anything else
     // looks at them: in their place a "?" would act as a wildcard.
     if (!workingDirectoryInCodePage())
         throw ErrorCode(kNotInCodePage, "\nERROR: The working directory holds characters that "
                                         "the system code page cannot represent.");
     refuseUnrepresentableValues(args, command.unrepresentable);
+    refuseRunReportWithoutPath(args);
+    refuseDeviceKeyFile();
     validate(commandLine, systemPaths());
     const std::string& reportPath = commandLine.options.runReportPath;
     if (!reportPath.empty() && !canAppendTo(reportPath))

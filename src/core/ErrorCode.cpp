@@ -39,6 +39,7 @@ std::string errorCodeMessage(int value) {
         {kSimLockDataNotDeciphered,
          "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
         {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
+        {kNotAFile, "\nERROR: A given path names a device or a folder where a file is expected."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

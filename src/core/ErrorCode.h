@@ -53,4 +53,9 @@ inline constexpr int kFlashFileUnreadable = 42;
 inline constexpr int kSimLockDataNotDeciphered = 43;
 inline constexpr int kFolderNotWritable = 44;
 
+// A path that quarn would open or create names a device (COM1, CON, NUL, ...
+// in any folder, or a path into the device namespace), or a folder where a
+// file is expected; found before the run starts.
+inline constexpr int kNotAFile = 45;
+
 } // namespace quarn

@@ -1,5 +1,6 @@
 #include "core/Options.h"
 
+#include "core/DeviceName.h"
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
 #include "core/LogNaming.h"
@@ -125,12 +126,16 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.checkPackagesOnly = hasFlag("-check", args);
 
     auto path = [&](const char* option, bool isFile) {
-        auto normalized =
-            normalizePath(optionValue(option, args), isFile, currentDirectory, platform);
+        const std::string given = optionValue(option, args);
+        auto normalized = normalizePath(given, isFile, currentDirectory, platform);
         if (!normalized) {
+            if (!result.pathTooLong)
+                result.pathTooLongOption = option;
             result.pathTooLong = true;
             return std::string();
         }
+        if (!given.empty())
+            result.givenPaths.push_back({option, given, *normalized, isFile});
         return *normalized;
     };
     o.logDirectory = path("-pl", false);
@@ -150,6 +155,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     if (result.variantPattern.empty())
         result.variantListFile = path("-vf", true);
     result.connection = optionValue("-c", args);
+    o.commandLineWarnings = commandLineWarnings(args);
 
     if (o.rdCertificatePath.empty()) {
         o.noRdCertificate = true;
@@ -185,6 +191,102 @@ const std::vector<std::string>& valueOptions() {
     return options;
 }
 
+const std::vector<std::string>& switchOptions() {
+    static const std::vector<std::string> options = {
+        "-a",    "-sf", "-ss",  "-sv",    "-smcu", "-pwrd",
+        "-siml", "-cs", "-spc", "-swvpl", "-smmc", "-check",
+    };
+    return options;
+}
+
+namespace {
+
+// For each argument, whether the option reader uses it: as an option's name,
+// or as the value that optionValue returns for one.
+std::vector<bool> usedArguments(const Arguments& args) {
+    std::vector<bool> used(args.size(), false);
+    if (!used.empty())
+        used[0] = true; // the program path
+    for (const std::string& option : valueOptions()) {
+        const std::size_t index = optionValueIndex(option, args);
+        if (index < args.size())
+            used[index] = true;
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string name = lowerCase(args[i]);
+        const auto isNamed = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        if (isNamed(valueOptions()) || isNamed(switchOptions()))
+            used[i] = true;
+    }
+    return used;
+}
+
+// Blanks, a sign and digits, nothing else: what the decimal conversion reads whole.
+bool isWholeNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    return i > digits && i == text.size();
+}
+
+bool isValueOption(const std::string& argument) {
+    const std::string name = lowerCase(argument);
+    return std::find(valueOptions().begin(), valueOptions().end(), name) != valueOptions().end();
+}
+
+// True when argument `index` is the value of an option, not an option itself.
+bool isOptionValue(const Arguments& args, std::size_t index) {
+    return std::any_of(valueOptions().begin(), valueOptions().end(),
+                       [&](const std::string& o) { return optionValueIndex(o, args) == index; });
+}
+
+} // namespace
+
+std::vector<std::string> commandLineWarnings(const Arguments& args) {
+    std::vector<std::string> warnings;
+    const std::vector<bool> used = usedArguments(args);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (used[i])
+            continue;
+        // A PIN stays out of sight wherever it stands.
+        const bool afterPin = lowerCase(args[i - 1]) == "-pin";
+        warnings.push_back("WARNING: \"" + (afterPin ? std::string("****") : args[i]) +
+                           "\" is no option of quarn, nor the value of one: it is ignored.");
+    }
+    for (const char* option : {"-r", "-pwrt", "-onto"}) {
+        const std::size_t index = optionValueIndex(option, args);
+        if (index < args.size() && !isWholeNumber(args[index]))
+            warnings.push_back(std::string("WARNING: The value of ") + option + ", \"" +
+                               args[index] + "\", is not a whole number: it is read as " +
+                               std::to_string(toNumber(args[index])) + ".");
+    }
+    if (args.size() < 2)
+        return warnings;
+    const std::size_t last = args.size() - 1;
+    // -pr without its path is refused instead (refuseRunReportWithoutPath).
+    const bool reportRefused = lowerCase(args[last]) == "-pr" && optionValue("-pr", args).empty();
+    if (isValueOption(args[last]) && !isOptionValue(args, last) && !reportRefused)
+        warnings.push_back("WARNING: " + lowerCase(args[last]) +
+                           " is the last argument, without its value: it is ignored.");
+    return warnings;
+}
+
+void refuseRunReportWithoutPath(const Arguments& args) {
+    if (!optionValue("-pr", args).empty())
+        return;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (lowerCase(args[i]) == "-pr" && !isOptionValue(args, i))
+            throw ErrorCode(kRunReportUnusable,
+                            "\nERROR: -pr is given without the path of the run report file.");
+}
+
 void refuseUnrepresentableValues(const Arguments& args,
                                  const std::vector<std::size_t>& unrepresentable) {
     const bool variantListIgnored = !optionValue("-v", args).empty();
@@ -209,17 +311,72 @@ void refuseAbove(const std::string& option, std::int32_t value, std::int32_t mos
                                              " is accepted.");
 }
 
+// A path that the run builds itself, named in full when it is too long: the
+// operator sees which folder to shorten.
+void refuseLongBuiltPath(const std::string& what, const std::string& path) {
+    if (!fitsMaxPath(path))
+        throw ErrorCode(kPathTooLong, "\nERROR: The path of the " + what +
+                                          " that the run would build is longer than 260 "
+                                          "characters: " +
+                                          path);
+}
+
+[[noreturn]] void refuseNotAFile(const std::string& option, const std::string& what,
+                                 const std::string& path) {
+    throw ErrorCode(kNotAFile, "\nERROR: The value of " + option + " names " + what + ": " + path);
+}
+
+// The paths quarn opens or creates: a device would take a report, hang the
+// reading of a list, or hand the flasher a port; a folder cannot be read or
+// written as a file.
+void refuseNonFiles(const CommandLine& commandLine, const PathPlatform& platform) {
+    std::vector<CommandLine::GivenPath> paths = commandLine.givenPaths;
+    const std::string& pattern = commandLine.variantPattern;
+    if (!pattern.empty())
+        paths.push_back({"-v", pattern, pattern, false});
+    for (const auto& p : paths) {
+        // The canonical form may hide a device prefix ("\\.\" loses its ".").
+        if (pathNamesDevice(p.given))
+            refuseNotAFile(p.option, "a device, not a file", p.given);
+        if (pathNamesDevice(p.normalized))
+            refuseNotAFile(p.option, "a device, not a file", p.normalized);
+        if (p.isFile && platform.isFolder(p.normalized))
+            refuseNotAFile(p.option, "a folder, not a file", p.normalized);
+    }
+}
+
+void refuseListedNonFiles(const std::vector<std::string>& packages) {
+    for (const std::string& package : packages) {
+        if (pathNamesDevice(package))
+            throw ErrorCode(kNotAFile, "\nERROR: The file containing VPL paths names a device, "
+                                       "not a file: " +
+                                           package);
+        if (package.find_first_of("?*") != std::string::npos)
+            throw ErrorCode(kNotInCodePage,
+                            "\nERROR: The file containing VPL paths holds a path with \"?\" or "
+                            "\"*\", which is no file name (a list is not searched; a \"?\" "
+                            "stands where a character was that the code page cannot "
+                            "represent): " +
+                                package);
+    }
+}
+
 } // namespace
 
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
     RunOptions& o = commandLine.options;
-    if (commandLine.pathTooLong)
-        throw ErrorCode(kPathTooLong);
+    if (commandLine.pathTooLong) {
+        if (commandLine.pathTooLongOption.empty())
+            throw ErrorCode(kPathTooLong);
+        throw ErrorCode(kPathTooLong, "\nERROR: The path given to " +
+                                          commandLine.pathTooLongOption +
+                                          " is longer than 260 characters.");
+    }
     // The files that the run names itself must fit too, or the run would go
     // unlogged, or lose its list of failed variants.
-    if (!fitsMaxPath(logFilePath(o.logFolder(), "00")) ||
-        !fitsMaxPath(o.currentDirectory + failedVariantsFileName("00")))
-        throw ErrorCode(kPathTooLong);
+    refuseLongBuiltPath("log file", logFilePath(o.logFolder(), "00"));
+    refuseLongBuiltPath("failed-variants list", o.currentDirectory + failedVariantsFileName("00"));
+    refuseNonFiles(commandLine, platform);
     refuseAbove("-r", o.flashRetryCount, kMaxFlashRetryCount);
     refuseAbove("-pwrt", o.powerDownTimeMs, kMaxWaitMs);
     refuseAbove("-onto", o.onlineTimeoutMs, kMaxWaitMs);
@@ -237,6 +394,7 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
         if (!platform.exists(commandLine.variantListFile))
             throw ErrorCode(11);
         o.variantPackages = readVariantList(commandLine.variantListFile, platform);
+        refuseListedNonFiles(o.variantPackages);
     }
     o.connectionString = normalizeConnectionString(commandLine.connection);
     if (o.variantPackages.empty())

@@ -46,10 +46,19 @@ std::string commandLineText(const Arguments& args);
 // values that validation still needs.
 struct CommandLine {
     RunOptions options;
-    std::string variantPattern;  // -v, as given
-    std::string variantListFile; // -vf, normalised
-    std::string connection;      // -c, as given
-    bool pathTooLong = false;    // a path or the working directory exceeds 260 characters
+    std::string variantPattern;    // -v, as given
+    std::string variantListFile;   // -vf, normalised
+    std::string connection;        // -c, as given
+    bool pathTooLong = false;      // a path or the working directory exceeds 260 characters
+    std::string pathTooLongOption; // the option whose path is too long, when one is
+    // Each path option that was read, with its value as given and normalised.
+    struct GivenPath {
+        std::string option;
+        std::string given;
+        std::string normalized;
+        bool isFile;
+    };
+    std::vector<GivenPath> givenPaths;
 };
 
 // Backslashes, absolute (relative paths are put behind `currentDirectory`,
@@ -65,8 +74,9 @@ std::optional<std::string> normalizePath(const std::string& path, bool isFile,
 inline constexpr std::int32_t kMaxFlashRetryCount = 100;
 inline constexpr std::int32_t kMaxWaitMs = 3600000; // one hour, for -pwrt and -onto
 
-// The options that take a value.
+// The options that take a value, and the switches.
 const std::vector<std::string>& valueOptions();
+const std::vector<std::string>& switchOptions();
 
 // Raises ErrorCode kNotInCodePage, naming the option, when the value that the
 // option reader takes for an option is one of the `unrepresentable` arguments
@@ -76,12 +86,28 @@ const std::vector<std::string>& valueOptions();
 void refuseUnrepresentableValues(const Arguments& args,
                                  const std::vector<std::size_t>& unrepresentable);
 
+// The warning lines for what the option rules take without a word but the
+// operator hardly meant: an argument that is neither an option nor the value
+// of one (an option typed with an en dash, a stray value), a number with
+// characters after its digits or none at all, and an option that needs a
+// value given as the last argument. Empty for a command line without them.
+std::vector<std::string> commandLineWarnings(const Arguments& args);
+
+// Raises ErrorCode kRunReportUnusable when -pr is given without a path (as
+// the last argument, or with an empty value): the run would go unreported.
+void refuseRunReportWithoutPath(const Arguments& args);
+
 // Reads the options and computes the defaults. `currentDirectory` ends in "\".
 CommandLine readCommandLine(const Arguments& args, const std::string& currentDirectory,
                             const PathPlatform& platform);
 
 // Checks the paths and collects the variant packages, raising the ErrorCode
-// of the first failing check.
+// of the first failing check. Before the checks of the option rules, every
+// path quarn would open or create is refused (kNotAFile, naming its option)
+// when it names a device, or a folder where a file is expected; and every
+// package that a -vf list names is refused when it names a device
+// (kNotAFile) or holds a "?" or "*" (kNotInCodePage: a list is not
+// expanded, and "?" is what a name the code page cannot carry turns into).
 void validate(CommandLine& commandLine, const PathPlatform& platform);
 
 inline constexpr const char* kDefaultConnection =

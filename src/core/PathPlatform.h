@@ -25,6 +25,8 @@ struct PathPlatform {
     // UTF-16 text in the system's code page; no value when a character cannot
     // be represented there without loss.
     std::function<std::optional<std::string>(const std::u16string& text)> fromUtf16;
+    // True when a folder (not a file) exists at the path.
+    std::function<bool(const std::string& path)> isFolder;
 };
 
 } // namespace quarn

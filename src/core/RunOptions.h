@@ -43,6 +43,9 @@ struct RunOptions {
     bool skipMemoryCardContent = false; // -smmc
     std::string runReportPath;          // -pr, normalised as a file path
     bool checkPackagesOnly = false;     // -check: check the packages, use no phone
+    // What the command line gave that quarn takes by its rules but the
+    // operator may not have meant: shown and logged before the run.
+    std::vector<std::string> commandLineWarnings;
 
     // The folders the run writes its log and its SPR files to: the working
     // directory unless -pl or -po name another.

@@ -1,9 +1,8 @@
 #include "core/SprName.h"
 
-#include "core/TextCase.h"
+#include "core/DeviceName.h"
 
 #include <algorithm>
-#include <array>
 
 namespace quarn {
 
@@ -30,21 +29,6 @@ bool isControl(char c) {
 
 bool isForbiddenCharacter(char c) {
     return isControl(c) || std::string_view("\\/:<>\"|?*").find(c) != std::string_view::npos;
-}
-
-// Windows maps "NUL", "nul.txt", "NUL .spr" and "Com1.x.y" to devices: it
-// looks at the part before the first dot, without trailing blanks.
-bool isDeviceName(std::string_view name) {
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.remove_suffix(1);
-    const std::string upper = upperCase(stem);
-    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
-                                                              "NUL", "CONIN$", "CONOUT$"};
-    if (std::find(plain.begin(), plain.end(), upper) != plain.end())
-        return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-           isDigit(upper[3]);
 }
 
 } // namespace

@@ -49,6 +49,8 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
     printRunSummary();
     writeLogLine("Trevik Product Verification File Generator for ZT2.0 - version " + version_);
     writeLogLine(commandLine);
+    for (const std::string& warning : options_.commandLineWarnings)
+        writeLogLine(warning);
 }
 
 void GeneratorApp::unload() {

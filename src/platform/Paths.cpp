@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "core/ErrorCode.h"
 #include "core/PathText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSearch.h"
@@ -24,10 +25,17 @@ std::optional<std::string> canonicalize(const std::string& path) {
     return std::string(canonical);
 }
 
+// The packages of a -v pattern. A name that the code page cannot carry could
+// be neither loaded under its own name nor left out without a word.
 std::vector<std::string> findFiles(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> notInCodePage;
     std::vector<std::string> paths;
-    for (const FoundFile& file : fileSearch(folder, pattern))
+    for (const FoundFile& file : fileSearch(folder, pattern, &notInCodePage))
         paths.push_back(file.path);
+    if (!notInCodePage.empty())
+        throw ErrorCode(kNotInCodePage, "\nERROR: The file " + notInCodePage.front() +
+                                            " that -v names holds characters that the system "
+                                            "code page cannot represent.");
     return paths;
 }
 
@@ -64,9 +72,14 @@ bool pathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 const PathPlatform& systemPaths() {
-    static const PathPlatform platform{canonicalize, pathExists, findFiles, readWholeFile,
-                                       ansiFromUtf16};
+    static const PathPlatform platform{canonicalize,  pathExists,    findFiles,
+                                       readWholeFile, ansiFromUtf16, isFolder};
     return platform;
 }
 

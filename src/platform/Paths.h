@@ -17,6 +17,9 @@ bool workingDirectoryInCodePage();
 // True when a file or directory exists at `path`.
 bool pathExists(const std::string& path);
 
+// True when a folder exists at `path`.
+bool isFolder(const std::string& path);
+
 // The file system as the option rules see it: the platform's path
 // canonicalisation, existence test, wildcard search and file reading.
 const PathPlatform& systemPaths();

@@ -90,6 +90,11 @@ PathPlatform fakePaths(std::map<std::string, std::string> files) {
             return std::nullopt;
         return file->second;
     };
+    platform.isFolder = [shared](const std::string& path) {
+        const std::string folder = path.ends_with('\\') ? path : path + '\\';
+        return std::any_of(shared->begin(), shared->end(),
+                           [&](const auto& file) { return file.first.starts_with(folder); });
+    };
     // A code page of ASCII only: anything else cannot be represented.
     platform.fromUtf16 = [](const std::u16string& text) -> std::optional<std::string> {
         std::string result;
