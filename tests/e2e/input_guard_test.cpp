@@ -412,14 +412,19 @@ TEST_F(InputGuard, LookAlikeNamesAreNeverTakenForEachOther) {
         expectNothingDone(result, journal_, before, namesIn(folder));
     }
 
-    // The names the code page carries are found as they are, and only they.
+    // The names the code page carries are found as they are, and only they
+    // are loaded (the copies lack the sample's other files, so they fail).
+    const std::string load = "IVariantPackageLoader.Load(\"";
     RunResult result = run({"-sf", "-ss", "-sv", "-v", dir_.file("labc\\l*.vpl")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_TRUE(contains(result.output, "labc (1/1) : done.")) << result.output;
+    EXPECT_TRUE(contains(result.output, "labc (1/1) : ")) << result.output;
+    EXPECT_EQ(countLinesStarting(lines(journal_), load), 1u) << journal_;
+    EXPECT_TRUE(contains(journal_, load + dir_.file("labc\\labc.vpl\""))) << journal_;
     result = run({"-sf", "-ss", "-sv", "-v", dir_.file("omega\\Omega.vpl")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_TRUE(contains(result.output, "Omega (1/1) : done.")) << result.output;
-    EXPECT_TRUE(contains(journal_, "omega\\Omega.vpl")) << journal_;
+    EXPECT_TRUE(contains(result.output, "Omega (1/1) : ")) << result.output;
+    EXPECT_EQ(countLinesStarting(lines(journal_), load), 1u) << journal_;
+    EXPECT_TRUE(contains(journal_, load + dir_.file("omega\\Omega.vpl\""))) << journal_;
 }
 
 // What the rules take without a word keeps its meaning, but is shown and
