@@ -129,8 +129,6 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
         const std::string given = optionValue(option, args);
         auto normalized = normalizePath(given, isFile, currentDirectory, platform);
         if (!normalized) {
-            if (!result.pathTooLong)
-                result.pathTooLongOption = option;
             result.pathTooLong = true;
             return std::string();
         }
@@ -247,13 +245,31 @@ bool isOptionValue(const Arguments& args, std::size_t index) {
                        [&](const std::string& o) { return optionValueIndex(o, args) == index; });
 }
 
+// An argument that an operator meant as an option: it starts with "-" or
+// "/", or it is a known option with its "-" typed as another character (an
+// en dash, as a copied text gives it). Stray values stay unmentioned.
+bool looksLikeOption(const std::string& argument) {
+    if (argument.starts_with('-') || argument.starts_with('/'))
+        return true;
+    std::size_t start = 0;
+    while (start < argument.size() && static_cast<unsigned char>(argument[start]) >= 0x80)
+        ++start;
+    if (start == 0)
+        return false;
+    const std::string name = "-" + lowerCase(argument.substr(start));
+    const auto known = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return known(valueOptions()) || known(switchOptions());
+}
+
 } // namespace
 
 std::vector<std::string> commandLineWarnings(const Arguments& args) {
     std::vector<std::string> warnings;
     const std::vector<bool> used = usedArguments(args);
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (used[i])
+        if (used[i] || !looksLikeOption(args[i]))
             continue;
         // A PIN stays out of sight wherever it stands.
         const bool afterPin = lowerCase(args[i - 1]) == "-pin";
@@ -365,13 +381,8 @@ void refuseListedNonFiles(const std::vector<std::string>& packages) {
 
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
     RunOptions& o = commandLine.options;
-    if (commandLine.pathTooLong) {
-        if (commandLine.pathTooLongOption.empty())
-            throw ErrorCode(kPathTooLong);
-        throw ErrorCode(kPathTooLong, "\nERROR: The path given to " +
-                                          commandLine.pathTooLongOption +
-                                          " is longer than 260 characters.");
-    }
+    if (commandLine.pathTooLong)
+        throw ErrorCode(kPathTooLong);
     // The files that the run names itself must fit too, or the run would go
     // unlogged, or lose its list of failed variants.
     refuseLongBuiltPath("log file", logFilePath(o.logFolder(), "00"));

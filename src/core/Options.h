@@ -46,11 +46,10 @@ std::string commandLineText(const Arguments& args);
 // values that validation still needs.
 struct CommandLine {
     RunOptions options;
-    std::string variantPattern;    // -v, as given
-    std::string variantListFile;   // -vf, normalised
-    std::string connection;        // -c, as given
-    bool pathTooLong = false;      // a path or the working directory exceeds 260 characters
-    std::string pathTooLongOption; // the option whose path is too long, when one is
+    std::string variantPattern;  // -v, as given
+    std::string variantListFile; // -vf, normalised
+    std::string connection;      // -c, as given
+    bool pathTooLong = false;    // a path or the working directory exceeds 260 characters
     // Each path option that was read, with its value as given and normalised.
     struct GivenPath {
         std::string option;
@@ -87,8 +86,8 @@ void refuseUnrepresentableValues(const Arguments& args,
                                  const std::vector<std::size_t>& unrepresentable);
 
 // The warning lines for what the option rules take without a word but the
-// operator hardly meant: an argument that is neither an option nor the value
-// of one (an option typed with an en dash, a stray value), a number with
+// operator hardly meant: an argument that looks like an option but is none
+// (an option typed with an en dash, "-xyz"; stray values are not named), a number with
 // characters after its digits or none at all, and an option that needs a
 // value given as the last argument. Empty for a command line without them.
 std::vector<std::string> commandLineWarnings(const Arguments& args);

@@ -166,12 +166,14 @@ TEST(CommandLineWarnings, NameWhatTheRulesTakeWithoutAWord) {
     const std::string ignored = "\" is no option of quarn, nor the value of one: it is ignored.";
     const Case cases[] = {
         {{"-v", "a.vpl", "-SF", "-pwrt", "500", "-cs", "10300,rw,1", "-check"}, {}},
-        // An option copied with an en dash, and a stray value.
-        {{"-v", "a.vpl", "\x96sf", "extra"},
-         {"WARNING: \"\x96sf" + ignored, "WARNING: \"extra" + ignored}},
-        {{"-pl", "C:\\a", "-pl", "C:\\b"}, {"WARNING: \"C:\\b" + ignored}},
-        // A PIN stays hidden, even as a stray value.
-        {{"-pin", "1234", "-pin", "5678"}, {"WARNING: \"****" + ignored}},
+        // An option copied with an en dash (in the code page or in UTF-8),
+        // unknown options; stray values are not named.
+        {{"-v", "a.vpl", "\x96sf", "extra", "\xE2\x80\x93SS", "-xyz", "/sf"},
+         {"WARNING: \"\x96sf" + ignored, "WARNING: \"\xE2\x80\x93SS" + ignored,
+          "WARNING: \"-xyz" + ignored, "WARNING: \"/sf" + ignored}},
+        {{"-pl", "C:\\a", "-pl", "C:\\b", "\xE9mile"}, {}},
+        // A PIN stays hidden, even where it is no value.
+        {{"-pin", "1234", "-pin", "-5678"}, {"WARNING: \"****" + ignored}},
         {{"-pwrt", "5s"},
          {"WARNING: The value of -pwrt, \"5s\", is not a whole number: it is read "
           "as 5."}},
