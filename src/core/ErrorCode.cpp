@@ -39,6 +39,8 @@ std::string errorCodeMessage(int value) {
         {kSimLockDataNotDeciphered,
          "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
         {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
+        {kRunStopped, "\nERROR: The run was stopped by the operator."},
+        {kListNotWritten, "\nERROR: A list file of the run could not be written."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -53,4 +53,12 @@ inline constexpr int kFlashFileUnreadable = 42;
 inline constexpr int kSimLockDataNotDeciphered = 43;
 inline constexpr int kFolderNotWritable = 44;
 
+// The operator stopped the run (Ctrl+C, Ctrl+Break, the console closed, a
+// logoff or a shutdown); what was done is recorded and the rest listed.
+inline constexpr int kRunStopped = 46;
+
+// A list file of the run (the failed variants, the variants to resume) could
+// not be written whole; nothing is left under its name.
+inline constexpr int kListNotWritten = 47;
+
 } // namespace quarn

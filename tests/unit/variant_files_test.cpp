@@ -75,8 +75,38 @@ TEST(LogNumber, DeletesTheLogItWillReuse) {
     folder.touch("quarn_00.log", base + 1 * second);
     folder.touch("quarn_01.log", base + 3 * second);
     std::string reused = folder.touch("quarn_02.log", base + 2 * second);
-    EXPECT_EQ(chooseLogNumber(folder.path() + "\\"), "02");
-    EXPECT_FALSE(fs::exists(reused));
+    const LogNumberClaim claim = claimLogNumber(folder.path() + "\\");
+    EXPECT_EQ(claim.number, "02");
+    // The old log is gone: the run starts that file empty.
+    EXPECT_FALSE(fs::exists(reused) && fs::file_size(reused) > 0);
+}
+
+// Quarns side by side in one folder: a number that a running quarn holds is
+// skipped, each claim gets its own, the ring wraps, and a number that is free
+// again is reused as the ring's rule says.
+TEST(LogNumber, SkipsNumbersHeldByOtherRuns) {
+    TempFolder folder;
+    const std::string logs = folder.path() + "\\";
+    const std::uint64_t base = 133000000000000000ull, oneSecond = 10000000ull;
+    folder.touch("quarn_00.log", base);
+    folder.touch("quarn_98.log", base + oneSecond);
+    LogNumberClaim first = claimLogNumber(logs);
+    ASSERT_EQ(first.number, "99");
+    ASSERT_TRUE(first.hold);
+    // quarn_99.log is now the newest, but held: the ring's next would be 00.
+    LogNumberClaim second = claimLogNumber(logs);
+    EXPECT_EQ(second.number, "00");
+    LogNumberClaim third = claimLogNumber(logs);
+    EXPECT_EQ(third.number, "01");
+    // Each run appends to its own log while it holds it.
+    std::ofstream(folder.path() + "\\quarn_99.log", std::ios::app) << "line";
+    EXPECT_EQ(fs::file_size(folder.path() + "\\quarn_99.log"), 4u);
+    EXPECT_TRUE(fs::exists(folder.path() + "\\quarn_00.log"));
+    // Released, 01 (the newest) is followed by 02 again.
+    first.hold.reset();
+    second.hold.reset();
+    third.hold.reset();
+    EXPECT_EQ(claimLogNumber(logs).number, "02");
 }
 
 } // namespace
