@@ -15,14 +15,14 @@ std::string resumeListFileName(const std::string& logNumber) {
 
 std::vector<std::string> resumeList(const std::vector<std::string>& packages,
                                     const std::vector<bool>& succeeded) {
-    std::set<std::string> left;
-    for (std::size_t i = 0; i < packages.size(); ++i)
-        if (i >= succeeded.size() || !succeeded[i])
-            left.insert(packages[i]);
+    // Each path where it first did not succeed: the order of the work left.
+    std::set<std::string> listed;
     std::vector<std::string> list;
-    for (const auto& path : packages)
-        if (left.erase(path) > 0)
-            list.push_back(path);
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        const bool done = i < succeeded.size() && succeeded[i];
+        if (!done && listed.insert(packages[i]).second)
+            list.push_back(packages[i]);
+    }
     return list;
 }
 

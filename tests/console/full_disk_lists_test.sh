@@ -9,13 +9,13 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 
 disk=$work/disk
 mkdir -p "$disk" "$work/logs" "$work/input"
-if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
+if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=32k tmpfs "$disk" 2>/dev/null; then
     echo "full disk lists: skipped (needs root to mount a tmpfs)"
     exit 0
 fi
 trap 'umount "$disk" 2>/dev/null || true; tmux_stop; rm -rf "$work"' EXIT
 
-# 300 packages that do not exist, with long names: each list is about 60 KB.
+# 300 packages that do not exist, with long names: each list is about 60 KB, twice what the disk holds.
 list=$work/input/packages.txt
 : >"$list"
 pad=$(printf 'x%.0s' $(seq 1 180))

@@ -91,7 +91,7 @@ loads=$(grep -c '^IVariantPackageLoader.Load' "$batch/journal.txt")
 [ "$(grep -c '^IConnection.Close' "$batch/journal.txt")" = 1 ] || fail "closes"
 end=$(report_end "$batch/report.jsonl")
 grep -q '"record":"run_end"' <<<"$end" || fail "last record: $end"
-grep -q '"stopped":{"at_once":false,"by":"ctrl_c"}' <<<"$end" || fail "run_end: $end"
+grep -qF '"stopped":{"by":"ctrl_c","at_once":false}' <<<"$end" || fail "run_end: $end"
 grep -q '"not_processed":4' <<<"$end" || fail "run_end: $end"
 grep -q '"exit_code":46' <<<"$end" || fail "run_end: $end"
 grep -q '"resume_list_file":' <<<"$end" || fail "run_end: $end"
