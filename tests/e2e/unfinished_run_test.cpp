@@ -201,20 +201,24 @@ TEST_F(UnfinishedRun, SixQuarnsSideBySideInOneFolder) {
     EXPECT_EQ(connections.size(), static_cast<std::size_t>(kRuns));
     EXPECT_FALSE(fileExists(dir_.file("quarn_06.log")));
 
-    // Every record parses; each run has one run_start and one run_end.
-    std::map<std::string, std::pair<int, int>> runsByLog;
+    // Every record parses; each run (by its run_id) has one run_start and
+    // one run_end, and names one of the six logs.
+    std::map<std::string, std::pair<int, int>> recordsByRun;
+    std::set<std::string> logsOfRuns;
     for (const Json& record : report()) {
-        const std::string log = record.value("log_file", "");
-        if (record["record"] == "run_start")
-            ++runsByLog[log].first;
-    }
-    EXPECT_EQ(runsByLog.size(), static_cast<std::size_t>(kRuns));
-    for (const auto& [log, starts] : runsByLog)
-        EXPECT_EQ(starts.first, 1) << log;
-    std::size_t ends = 0;
-    for (const Json& record : report())
+        auto& [starts, ends] = recordsByRun[record.at("run_id").get<std::string>()];
+        if (record["record"] == "run_start") {
+            ++starts;
+            logsOfRuns.insert(record.at("log_file").get<std::string>());
+        }
         ends += record["record"] == "run_end";
-    EXPECT_EQ(ends, static_cast<std::size_t>(kRuns));
+    }
+    EXPECT_EQ(recordsByRun.size(), static_cast<std::size_t>(kRuns));
+    for (const auto& [run, counts] : recordsByRun) {
+        EXPECT_EQ(counts.first, 1) << run;
+        EXPECT_EQ(counts.second, 1) << run;
+    }
+    EXPECT_EQ(logsOfRuns.size(), static_cast<std::size_t>(kRuns));
 }
 
 } // namespace
