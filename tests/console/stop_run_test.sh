@@ -26,6 +26,8 @@ tmux_start() {
     done
     command+="; echo QUARN-EXIT=\$?; sleep 600"
     tmux_stop
+    # The old server may still be going away: a new one on its socket fails.
+    sleep 1
     : >"$folder/journal.txt"
     tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
 }
