@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
+#include "platform/StopSignal.h"
 
 #include <windows.h>
 
@@ -70,6 +71,10 @@ int runProgram(const AnsiArguments& command) {
     app->startup(commandLineForLog, commandLine.options);
     const int exitCode = app->runOrCheck();
     app->unload();
+    // A run that ended without failing but not whole says why, as an error
+    // that ended it would.
+    if (exitCode == kRunStopped || exitCode == kListNotWritten)
+        throw ErrorCode(exitCode);
     return exitCode;
 }
 
@@ -79,6 +84,8 @@ int runProgram(const AnsiArguments& command) {
 // code page cannot carry is noticed instead of arriving with "?" in it.
 int wmain(int argc, wchar_t** argv) {
     setUpStandardOutput();
+    // Ctrl+C and the console closing end the run in order, never mid-call.
+    installStopHandler();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
 

@@ -40,6 +40,8 @@ std::string errorCodeMessage(int value) {
          "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
         {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
         {kNotAFile, "\nERROR: A given path names a device or a folder where a file is expected."},
+        {kRunStopped, "\nERROR: The run was stopped by the operator."},
+        {kListNotWritten, "\nERROR: A list file of the run could not be written."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -58,4 +58,12 @@ inline constexpr int kFolderNotWritable = 44;
 // file is expected; found before the run starts.
 inline constexpr int kNotAFile = 45;
 
+// The operator stopped the run (Ctrl+C, Ctrl+Break, the console closed, a
+// logoff or a shutdown); what was done is recorded and the rest listed.
+inline constexpr int kRunStopped = 46;
+
+// A list file of the run (the failed variants, the variants to resume) could
+// not be written whole; nothing is left under its name.
+inline constexpr int kListNotWritten = 47;
+
 } // namespace quarn

@@ -158,6 +158,8 @@ std::string RunReportLines::variant(const VariantRecord& r) const {
     record["duration_ms"] = r.durationMs;
     if (r.sprFile)
         record["spr_file"] = toUtf8_(*r.sprFile);
+    if (r.sprFileOverwritten)
+        record["spr_file_overwritten"] = true;
     addFailure(record, r.failure, toUtf8_);
     return line(record);
 }
@@ -174,6 +176,10 @@ std::string RunReportLines::runEnd(const RunEndRecord& r) const {
     record["exit_code"] = r.exitCode;
     record["duration_ms"] = r.durationMs;
     addFailure(record, r.failure, toUtf8_);
+    if (r.stop)
+        record["stopped"] = {{"by", stopSourceKey(r.stop->source)}, {"at_once", r.stop->atOnce}};
+    if (r.resumeListPath)
+        record["resume_list_file"] = toUtf8_(*r.resumeListPath);
     return line(record);
 }
 

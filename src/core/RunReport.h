@@ -8,6 +8,7 @@
 // are added leave it as it is.
 
 #include "core/RunOptions.h"
+#include "core/RunStop.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,6 +92,7 @@ struct VariantRecord {
     std::int32_t flashAttempts = 0;
     std::int64_t durationMs = 0; // from the variant's start to its record
     std::optional<std::string> sprFile;
+    bool sprFileOverwritten = false; // it replaced one written earlier in the run
     std::optional<ReportFailure> failure;
 };
 
@@ -107,7 +109,9 @@ struct RunEndRecord {
     std::optional<std::string> failedListPath;
     std::uint32_t exitCode = 0;
     std::int64_t durationMs = 0;
-    std::optional<ReportFailure> failure; // the failure that ended the run early
+    std::optional<ReportFailure> failure;      // the failure that ended the run early
+    std::optional<RunStop> stop;               // how the operator stopped the run
+    std::optional<std::string> resumeListPath; // the list of the packages not done
 };
 
 // Builds the record lines (without the line end). Texts in the records are in

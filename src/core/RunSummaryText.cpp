@@ -59,6 +59,19 @@ std::string runSummaryLine(std::size_t variantCount, std::int32_t failedCount) {
            "    Failed : " + std::to_string(failedCount) + "    Failure rate : " + rateText + "%";
 }
 
+std::string runSummaryLine(std::size_t variantCount, std::int32_t failedCount,
+                           std::size_t notProcessedCount) {
+    std::string line = runSummaryLine(variantCount, failedCount);
+    if (notProcessedCount == 0)
+        return line;
+    const long long succeeded = static_cast<long long>(variantCount) - failedCount -
+                                static_cast<long long>(notProcessedCount);
+    const std::string failed = "    Failed : " + std::to_string(failedCount);
+    return "Successful : " + std::to_string(succeeded) + failed +
+           "    Not processed : " + std::to_string(notProcessedCount) +
+           line.substr(line.find(failed) + failed.size());
+}
+
 std::vector<std::string> failedListNotice(const std::string& listFileName) {
     return {"\nA file containing paths to failed variants (" + listFileName + ")",
             "has been generated in the current directory. This file can be used as a source",
@@ -67,6 +80,16 @@ std::vector<std::string> failedListNotice(const std::string& listFileName) {
 
 std::string failedListWriteError(const std::string& listFileName) {
     return "Error: the file containing paths to failed variants (" + listFileName +
+           ") could not be written in the current directory.";
+}
+
+std::vector<std::string> resumeListNotice(const std::string& listFileName) {
+    return {"A file containing paths to the variants not done (" + listFileName + ")",
+            "has been generated in the current directory. Run it with -vf to finish the batch."};
+}
+
+std::string resumeListWriteError(const std::string& listFileName) {
+    return "Error: the file containing paths to the variants not done (" + listFileName +
            ") could not be written in the current directory.";
 }
 

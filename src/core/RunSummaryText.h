@@ -19,10 +19,21 @@ std::vector<std::string> runConfigurationLines(const RunOptions& options,
 // in percent and two decimals.
 std::string runSummaryLine(std::size_t variantCount, std::int32_t failedCount);
 
+// The summary of a run that ended before every package was reached: the
+// same, with "    Not processed : K" after the failures; the successful are
+// those neither failed nor left. Without packages left it is the line above.
+std::string runSummaryLine(std::size_t variantCount, std::int32_t failedCount,
+                           std::size_t notProcessedCount);
+
 // The console notice that a list file of the failed variants was written.
 std::vector<std::string> failedListNotice(const std::string& listFileName);
 
 // The error shown instead of that notice when the list could not be written.
 std::string failedListWriteError(const std::string& listFileName);
+
+// The console notice of the list of the variants to resume, and the error
+// shown instead when it could not be written.
+std::vector<std::string> resumeListNotice(const std::string& listFileName);
+std::string resumeListWriteError(const std::string& listFileName);
 
 } // namespace quarn

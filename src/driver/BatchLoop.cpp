@@ -4,9 +4,12 @@
 #include "driver/OnEarlyEnd.h"
 #include "driver/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
+#include "platform/StopSignal.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace quarn {
 
@@ -47,13 +50,16 @@ void GeneratorApp::closeConnection() {
     auto connection = connectionOf(product_);
     if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
         return;
-    if (options_.shareConnection)
+    if (options_.shareConnection) {
+        sharingStarted_ = false;
         call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
+    }
     call(connection, &IConnection::Close);
     connectionClosed_ = true;
 }
 
 void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
+    sharingStarted_ = true;
     try {
         call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
              options_.sharingMaxClients);
@@ -77,35 +83,86 @@ void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
         startSharing(sharing);
 }
 
-void GeneratorApp::run() {
-    // Opening: any failure here ends the run.
-    auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
-    auto packageLoader =
-        getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage);
-    call(packageLoader, &IVariantPackageLoader::Configure, 0);
+int GeneratorApp::run() {
+    StopCheckpoint stopCheckpoint(*this);
+    stopping_.armed = true;
+    const std::size_t count = options_.variantPackages.size();
+    succeeded_.assign(count, false);
+    std::size_t reached = 0;
+    bool stoppedAtOnce = false;
+    try {
+        // Opening: any failure here ends the run.
+        auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
+        auto packageLoader =
+            getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage);
+        call(packageLoader, &IVariantPackageLoader::Configure, 0);
 
-    auto connection = connectionOf(product_);
-    call(connection, &IConnection::Open, options_.connectionString);
-    connectionClosed_ = false;
-    writeLogLine("Connection opened.");
+        connection_ = connectionOf(product_);
+        call(connection_, &IConnection::Open, options_.connectionString);
+        connectionClosed_ = false;
+        writeLogLine("Connection opened.");
 
-    ComPtr<IConnectionSharing> sharing;
-    if (options_.shareConnection) {
-        sharing = get(connection, &IConnection::get_Sharing);
-        startSharing(sharing);
-        saveStatusPosition();
-        if (!waitForSpaceBar("Connect tracing software to shared connection now. Press Space bar "
-                             "to continue.")) {
-            const std::string noInput = "no console input: continuing without waiting";
-            writeLine(noInput);
-            writeLogLine(noInput);
+        if (options_.shareConnection) {
+            sharing_ = get(connection_, &IConnection::get_Sharing);
+            startSharing(sharing_);
+            saveStatusPosition();
+            if (!waitForSpaceBar("Connect tracing software to shared connection now. Press Space "
+                                 "bar to continue.",
+                                 [this] { checkForStop(); })) {
+                const std::string noInput = "no console input: continuing without waiting";
+                writeLine(noInput);
+                writeLogLine(noInput);
+            }
         }
+        runPackages(reached);
+    } catch (const RunStopped&) {
+        stoppedAtOnce = true;
+    }
+    stopping_.armed = false;
+
+    if (stopping_.stop)
+        writeLogLine(runStoppedLogLine(*stopping_.stop, report_.variantsEnded, count));
+    auto exitCode = [&] {
+        return listNotWritten_ ? kListNotWritten : stopping_.stop ? kRunStopped : 0;
+    };
+    const std::size_t notProcessed = count - std::min(count, reached);
+    if (stoppedAtOnce) {
+        // The system ends the process within seconds after the console is
+        // closed: what the run did is recorded first, then the phone is put
+        // back as far as time allows.
+        if (stopRequest().ending) {
+            finishBatchSummary(count, notProcessed);
+            reportRunEnd(static_cast<std::uint32_t>(exitCode()), std::nullopt);
+            restoreSafeState();
+        } else {
+            restoreSafeState();
+            finishBatchSummary(count, notProcessed);
+        }
+        return exitCode();
     }
 
+    // Closing: the lists, the summary, sharing stop and close.
+    finishBatchSummary(count, notProcessed);
+
+    // A step may have closed the connection on the last package already.
+    if (connectionClosed_)
+        return exitCode();
+    if (options_.shareConnection) {
+        call(sharing_, &IConnectionSharing::Stop);
+        sharingStarted_ = false;
+        writeLogLine("Connection sharing stopped.");
+    }
+    call(connection_, &IConnection::Close);
+    connectionClosed_ = true;
+    writeLogLine("Connection closed.");
+    return exitCode();
+}
+
+void GeneratorApp::runPackages(std::size_t& reached) {
     // A failed variant: under -a the run ends with the same failure, after
     // the connection is closed; otherwise the package is recorded and the
     // loop goes on. A step that raised an ErrorCode has shown its own line.
-    auto failVariant = [&](const std::string& path, const ComError* comFailure) {
+    VariantFailure failVariant = [&](const std::string& path, const ComError* comFailure) {
         if (options_.abortOnFirstFailure) {
             // The report reads what it needs while the connection is open.
             completeVariantReport();
@@ -123,100 +180,131 @@ void GeneratorApp::run() {
         endVariantReport();
     };
 
-    // A run that ends early without -a still leaves the list of the packages
-    // failed so far, the one whose failure ended the run included.
+    // A run that ends early by a failure still leaves the list of the
+    // packages failed so far (without -a), the one whose failure ended the
+    // run included, and the list of what is left to do.
     const std::string* unfinished = nullptr;
-    OnEarlyEnd keepFailedList([&] {
-        if (options_.abortOnFirstFailure)
-            return;
-        if (unfinished)
-            failedVariants_.push_back(*unfinished);
-        announceFailedList(writeFailedVariantsList());
+    OnEarlyEnd keepLists([&] {
+        if (stopping_.stop && stopping_.stop->atOnce)
+            return; // the stop's own ending writes them
+        if (!options_.abortOnFirstFailure) {
+            if (unfinished)
+                failedVariants_.push_back(*unfinished);
+            announceFailedList(writeFailedVariantsList());
+        }
+        writeResumeList();
     });
 
     const auto& packages = options_.variantPackages;
     const size_t count = packages.size();
     for (size_t index = 0; index < count; ++index) {
         unfinished = nullptr;
+        // A stop asked for during the last package ends the run here; one
+        // that comes between packages stops at once.
+        if (stopping_.stop)
+            break;
+        checkForStop();
         if (connectionClosed_)
-            reopenConnection(connection, sharing);
+            reopenConnection(connection_, sharing_);
         const std::string& path = packages[index];
         unfinished = &path;
-        const bool last = index + 1 == count;
+        reached = index + 1;
+        phone_ = PhoneChanges{};
+        stopping_.inPackage = true;
         label_ = variantLabel(path, index + 1, count);
         saveStatusPosition();
         beginVariantReport(path, index + 1, count);
 
         try {
-            reportStep("load_package", [&] {
-                loadVariantPackage(path);
-                options_.firstImageByte = readFirstImageByte();
-            });
-        } catch (const ComError& e) {
-            failVariant(path, &e);
-            continue;
+            runPackage(path, index, index + 1 == count, failVariant);
+        } catch (const RunStopped&) {
+            // The package under way did not succeed: it is a failed one.
+            if (report_.variantOpen) {
+                failedVariants_.push_back(path);
+                if (!report_.variant.failure)
+                    report_.variant.failure =
+                        ReportFailure{static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText};
+                endConsoleLine();
+                endVariantReport();
+            }
+            stopping_.inPackage = false;
+            throw;
         }
+        // What the package did is done or was undone by its steps.
+        phone_ = PhoneChanges{};
+        stopping_.inPackage = false;
+    }
+    keepLists.dismiss();
+}
 
-        // The product's mode before the steps; a failure here ends the run.
-        ComPtr<IProductMode> productMode;
-        LONG savedMode = kNoMode;
-        reportStep("read_mode", [&] {
-            productMode = productModeOf(product_);
-            savedMode = get(productMode, &IProductMode::get_CurrentMode);
+// One package's steps; `last` decides between the power cycle and the mode
+// restore. A failure goes to `failVariant` (which may end the run).
+void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool last,
+                              const VariantFailure& failVariant) {
+    try {
+        reportStep("load_package", [&] {
+            loadVariantPackage(path);
+            options_.firstImageByte = readFirstImageByte();
         });
-
-        try {
-            if (options_.writeSimLock)
-                reportStep("sim_lock", [&] { runSimLockStep(); });
-            reportStep("flashing_and_settings", [&] { runFlashingAndSettingsStep(); });
-            reportStep("spr", [&] {
-                readSwVersion();
-                runSprStep(options_.sprFolder() + sprFileName());
-            });
-        } catch (const ComError& e) {
-            failVariant(path, &e);
-            continue;
-        } catch (const ErrorCode&) {
-            failVariant(path, nullptr);
-            continue;
-        }
-
-        try {
-            reportStep("power_cycle_or_mode_restore", [&] {
-                if (options_.powerDownBetweenVariants && !last) {
-                    showStatus(label_ + "Power down.");
-                    setPower(product_, kPowerDown);
-                    Sleep(static_cast<DWORD>(options_.powerDownTimeMs));
-                    showStatus(label_ + "Power up.");
-                    setPower(product_, kPowerUp);
-                } else if (savedMode != kNoMode) {
-                    call(productMode, &IProductMode::SetMode, savedMode);
-                }
-            });
-        } catch (const ComError& e) {
-            failVariant(path, &e);
-            continue;
-        }
-        // Code 32 of this wait ends the run, with or without -a.
-        reportStep("online_wait", [&] { waitForOnline(); });
-        showSuccess(label_, "done.");
-        endConsoleLine();
-        endVariantReport();
-    }
-    keepFailedList.dismiss();
-
-    // Closing: the failed list, the summary, sharing stop and close.
-    finishBatchSummary(count);
-
-    // A step may have closed the connection on the last package already.
-    if (connectionClosed_)
+    } catch (const ComError& e) {
+        failVariant(path, &e);
         return;
-    if (options_.shareConnection) {
-        call(sharing, &IConnectionSharing::Stop);
-        writeLogLine("Connection sharing stopped.");
     }
-    call(connection, &IConnection::Close);
-    writeLogLine("Connection closed.");
+
+    // The product's mode before the steps; a failure here ends the run.
+    ComPtr<IProductMode> productMode;
+    LONG savedMode = kNoMode;
+    reportStep("read_mode", [&] {
+        productMode = productModeOf(product_);
+        savedMode = get(productMode, &IProductMode::get_CurrentMode);
+    });
+
+    try {
+        if (options_.writeSimLock)
+            reportStep("sim_lock", [&] { runSimLockStep(); });
+        reportStep("flashing_and_settings", [&] {
+            phone_.flasherInUse = true;
+            runFlashingAndSettingsStep();
+            phone_.flasherInUse = false;
+        });
+        reportStep("spr", [&] {
+            readSwVersion();
+            runSprStep(options_.sprFolder() + sprFileName());
+        });
+    } catch (const ComError& e) {
+        failVariant(path, &e);
+        return;
+    } catch (const ErrorCode&) {
+        failVariant(path, nullptr);
+        return;
+    }
+
+    try {
+        reportStep("power_cycle_or_mode_restore", [&] {
+            // A package after which the run stops ends as the last one does.
+            const bool runGoesOn = !last && !stopping_.stop;
+            if (options_.powerDownBetweenVariants && runGoesOn) {
+                showStatus(label_ + "Power down.");
+                phone_.poweredDown = true;
+                setPower(product_, kPowerDown);
+                pauseUnlessStopped(static_cast<unsigned long>(options_.powerDownTimeMs));
+                showStatus(label_ + "Power up.");
+                phone_.poweredDown = false;
+                setPower(product_, kPowerUp);
+            } else if (savedMode != kNoMode) {
+                call(productMode, &IProductMode::SetMode, savedMode);
+            }
+        });
+    } catch (const ComError& e) {
+        failVariant(path, &e);
+        return;
+    }
+    // Code 32 of this wait ends the run, with or without -a.
+    reportStep("online_wait", [&] { waitForOnline(); });
+    showSuccess(label_, "done.");
+    endConsoleLine();
+    endVariantReport();
+    succeeded_[index] = true;
 }
 
 } // namespace quarn

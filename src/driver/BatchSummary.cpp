@@ -5,12 +5,13 @@
 
 namespace quarn {
 
-void GeneratorApp::finishBatchSummary(std::size_t packageCount) {
+void GeneratorApp::finishBatchSummary(std::size_t packageCount, std::size_t notProcessedCount) {
     const std::int32_t failedCount = writeFailedVariantsList();
-    const std::string summary = runSummaryLine(packageCount, failedCount);
+    const std::string summary = runSummaryLine(packageCount, failedCount, notProcessedCount);
     writeLine("\n" + summary);
     writeLogLine(summary);
     announceFailedList(failedCount);
+    writeResumeList();
 }
 
 void GeneratorApp::announceFailedList(std::int32_t failedCount) {

@@ -1,34 +1,46 @@
-#include "driver/FailedVariants.h"
-
 #include "core/FailedList.h"
+#include "core/RunSummaryText.h"
 #include "driver/GeneratorApp.h"
-#include "platform/FileHandle.h"
-
-#include <windows.h>
+#include "output/ConsoleOutput.h"
+#include "platform/WholeFile.h"
 
 namespace quarn {
-
-bool replaceFile(const std::string& path, const std::string& content) {
-    DeleteFileA(path.c_str());
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.isOpen())
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
-                              &written, nullptr) &&
-                    written == content.size();
-    return file.close() && ok;
-}
 
 std::int32_t GeneratorApp::writeFailedVariantsList() {
     failedListWritten_ = false;
     if (failedVariants_.empty())
         return 0;
     sortDistinct(failedVariants_);
-    failedListWritten_ = replaceFile(options_.currentDirectory + failedVariantsFileName(logNumber_),
-                                     failedListText(failedVariants_));
+    failedListWritten_ =
+        writeWholeFile(options_.currentDirectory + failedVariantsFileName(logNumber_),
+                       failedListText(failedVariants_));
+    if (!failedListWritten_)
+        listNotWritten_ = true;
     return static_cast<std::int32_t>(failedVariants_.size());
+}
+
+void GeneratorApp::writeResumeList() {
+    resumeListPath_.reset();
+    // The package check runs nothing: there is nothing to resume.
+    if (options_.checkPackagesOnly)
+        return;
+    const std::vector<std::string> left = resumeList(options_.variantPackages, succeeded_);
+    if (left.empty())
+        return;
+    const std::string name = resumeListFileName(logNumber_);
+    const std::string path = options_.currentDirectory + name;
+    writeText("\n");
+    saveStatusPosition();
+    if (!writeWholeFile(path, failedListText(left))) {
+        listNotWritten_ = true;
+        showError("", resumeListWriteError(name));
+        endConsoleLine();
+        return;
+    }
+    resumeListPath_ = path;
+    for (const auto& line : resumeListNotice(name))
+        writeLine(line);
+    writeLogLine("Variants not done (" + std::to_string(left.size()) + ") listed in " + path + ".");
 }
 
 } // namespace quarn

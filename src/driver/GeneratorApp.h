@@ -2,8 +2,11 @@
 
 #include "core/RunOptions.h"
 #include "driver/RunReportState.h"
+#include "driver/Stopping.h"
 #include "output/LogFile.h"
+#include "output/LogNumber.h"
 #include "output/StatusConsole.h"
+#include "productapi/ComError.h"
 #include "productapi/ComPtr.h"
 #include "productapi/Events.h"
 #include "steps/ProgressEventSink.h"
@@ -12,6 +15,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +50,9 @@ class GeneratorApp {
     // Startup and shutdown (driver/Startup.cpp).
     void startup(const std::string& commandLine, RunOptions options);
     void unload();
-    // The batch loop (driver/BatchLoop.cpp).
-    void run();
+    // The batch loop (driver/BatchLoop.cpp); returns the exit code: 0, or
+    // the code of a stopped run or of a list that could not be written.
+    int run();
 
     // Progress event handlers, called through the event sinks (steps/ProgressHandlers.cpp).
     HRESULT onFlashingProgress(BSTR text, std::int32_t percent, std::int32_t number);
@@ -73,6 +79,9 @@ class GeneratorApp {
         console_.showError(prefix, message);
     }
     void endConsoleLine() { console_.endLine(); }
+    // Shows and logs a notice on a line of its own; the variant's status
+    // goes on below it.
+    void showNoticeLine(const std::string& text);
     short consoleWidth() const { return console_.width(); }
 
     // The variant label ("NAME (i/n) : ") and the progress phase.
@@ -93,9 +102,23 @@ class GeneratorApp {
     void closeConnection();
     // Writes the sorted, distinct failed packages; returns their number.
     std::int32_t writeFailedVariantsList();
-    // After the last package: the failed-variants list, the summary line and
-    // the notice about the list (driver/BatchSummary.cpp).
-    void finishBatchSummary(std::size_t packageCount);
+    // After the last package, or a stop: the failed-variants list, the
+    // summary line, the notice about the list, and the list of the packages
+    // not done (driver/BatchSummary.cpp).
+    void finishBatchSummary(std::size_t packageCount, std::size_t notProcessedCount = 0);
+
+    // Writes the list of the packages that did not succeed (those failed and
+    // those never reached) and names it; nothing when every package succeeded.
+    void writeResumeList();
+
+    // --- Stopping (driver/Stopping.cpp) ---
+    // What the package under way has done to the phone, for a stop at once.
+    PhoneChanges& phoneChanges() { return phone_; }
+    // After every Product API call and between packages: shows and logs a new
+    // request to stop; raises RunStopped when the run is to stop at once.
+    void checkForStop();
+    // The power-down pause, ended early by a stop at once.
+    void pauseUnlessStopped(unsigned long milliseconds);
 
     // --- Package check (driver/PackageCheck.cpp) ---
     // Checks every package as a run would use it, without a phone; returns
@@ -134,6 +157,10 @@ class GeneratorApp {
     bool checkDataItemStatus(const ComPtr<IDataItems>& items);
     std::string sprFileName();
     void runSprStep(const std::string& sprPath);
+    // Removes the SPR file of a step that did not complete, when the step
+    // wrote it (its last-write time is not the one from before the step).
+    void removeUnfinishedSprFile(const std::string& sprPath,
+                                 std::optional<std::uint64_t> writeTimeBefore);
 
     // --- SIM lock and R&D certificate (simlock/) ---
     void runSimLockStep();
@@ -180,18 +207,44 @@ class GeneratorApp {
     // The console notice of the failed-variants list, or the error that it
     // could not be written; nothing when no variant failed.
     void announceFailedList(std::int32_t failedCount);
+    // The batch itself, between the opening and the closing of the run;
+    // `reached` counts the packages begun.
+    void runPackages(std::size_t& reached);
+    // A failed variant's handling: recorded, or under -a the end of the run.
+    using VariantFailure = std::function<void(const std::string& path, const ComError* failure)>;
+    // One package's steps, at `index` of the batch; `last` decides between
+    // the power cycle and the mode restore.
+    void runPackage(const std::string& path, std::size_t index, bool last,
+                    const VariantFailure& failVariant);
+    // The stop at once: the phone put back as far as it goes, each step logged.
+    void restoreSafeState();
 
     std::string version_;
     RunOptions options_;
     LogFile log_;
     StatusConsole console_{log_};
     std::string logNumber_;
+    LogNumberClaim logClaim_; // the log held for the run
     std::string productApiPath_;
     ComPtr<IProductApiLoader> loader_;
     ComPtr<IProduct> product_;
     std::vector<std::string> failedVariants_;
     // Whether the last writeFailedVariantsList wrote its file completely.
     bool failedListWritten_ = false;
+    // Which packages of the batch succeeded, one flag per package; and the
+    // resume list's path once it is written whole.
+    std::vector<bool> succeeded_;
+    std::optional<std::string> resumeListPath_;
+    // A list of the run could not be written: the exit code says so.
+    bool listNotWritten_ = false;
+    // The run's connection and its sharing, while the run holds them.
+    ComPtr<IConnection> connection_;
+    ComPtr<IConnectionSharing> sharing_;
+    bool sharingStarted_ = false;
+    PhoneChanges phone_;
+    StopState stopping_;
+    // The SPR files written in this run, upper case.
+    std::set<std::string> sprFilesWritten_;
     // Whether closeConnection closed the run's connection since it was opened.
     bool connectionClosed_ = false;
     std::int32_t progressPhase_ = 0;

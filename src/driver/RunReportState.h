@@ -28,6 +28,7 @@ struct RunReportState {
     std::size_t variantsEnded = 0;
     std::set<std::string> failedPackages;
     bool writeFailureShown = false;
+    bool runEndWritten = false; // a run has one run_end, however it ends
 };
 
 } // namespace quarn

@@ -65,11 +65,7 @@ int GeneratorApp::runOrCheck() {
     if (!report_.csv)
         writeReportRecord(runStartLine(false), true);
     try {
-        int exitCode = 0;
-        if (options_.checkPackagesOnly)
-            exitCode = checkPackages();
-        else
-            run();
+        const int exitCode = options_.checkPackagesOnly ? checkPackages() : run();
         reportRunEnd(static_cast<std::uint32_t>(exitCode), std::nullopt);
         return exitCode;
     } catch (const ErrorCode& failure) {
@@ -92,6 +88,9 @@ int GeneratorApp::runOrCheck() {
 }
 
 void GeneratorApp::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure) {
+    if (report_.runEndWritten)
+        return;
+    report_.runEndWritten = true;
     // The package the run ended in ends with it.
     if (report_.variantOpen) {
         if (!report_.variant.failure)
@@ -111,6 +110,8 @@ void GeneratorApp::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFail
     record.exitCode = exitCode;
     record.durationMs = millisecondsSince(report_.runStart);
     record.failure = std::move(failure);
+    record.stop = stopping_.stop;
+    record.resumeListPath = resumeListPath_;
     if (!report_.csv)
         writeReportRecord(reportLines().runEnd(record));
 }
@@ -152,6 +153,9 @@ void GeneratorApp::reportStep(const char* name, const std::function<void()>& ste
         throw;
     } catch (const std::exception& failure) {
         finish(ReportFailure{static_cast<std::uint32_t>(E_UNEXPECTED), failure.what()});
+        throw;
+    } catch (const RunStopped&) {
+        finish(ReportFailure{static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText});
         throw;
     }
     finish(std::nullopt);

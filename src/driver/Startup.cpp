@@ -38,7 +38,8 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
         throw ComError(E_POINTER);
     product_ = queryInterface<IProduct>(root);
 
-    logNumber_ = chooseLogNumber(options_.logFolder());
+    logClaim_ = claimLogNumber(options_.logFolder());
+    logNumber_ = logClaim_.number;
     log_.setPath(quarn::logFilePath(options_.logFolder(), logNumber_));
     log_.onFirstFailure([this](const std::string& path) {
         console_.showUnloggedError("\nERROR: A line could not be written to the log file " + path +

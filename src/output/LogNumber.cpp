@@ -5,12 +5,53 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace quarn {
 
-std::string chooseLogNumber(const std::string& logFolder) {
-    std::string number = nextLogNumber(fileSearch(logFolder, "quarn_*.log"));
-    DeleteFileA(logFilePath(logFolder, number).c_str());
-    return number;
+namespace {
+
+constexpr int kRingSize = 100;
+
+std::string followingNumber(const std::string& number) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", (std::atoi(number.c_str()) + 1) % kRingSize);
+    return text;
+}
+
+// Opens the log file for the run: others may read and write it (the run
+// itself appends line by line), but not delete it while it is held.
+HANDLE holdLogFile(const std::string& path, DWORD creation) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+LogNumberClaim claimLogNumber(const std::string& logFolder) {
+    const std::string ringNumber = nextLogNumber(fileSearch(logFolder, "quarn_*.log"));
+    std::string number = ringNumber;
+    for (int tried = 0; tried < kRingSize; ++tried, number = followingNumber(number)) {
+        const std::string path = logFilePath(logFolder, number);
+        DWORD creation = CREATE_NEW;
+        if (!DeleteFileA(path.c_str())) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_SHARING_VIOLATION)
+                continue; // a running quarn holds it
+            // Any other refusal keeps the old content, and the run appends to it.
+            if (error != ERROR_FILE_NOT_FOUND)
+                creation = OPEN_ALWAYS;
+        }
+        HANDLE held = holdLogFile(path, creation);
+        if (held != INVALID_HANDLE_VALUE)
+            return {number, std::make_unique<FileHandle>(held)};
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_SHARING_VIOLATION)
+            break;
+        // Another quarn made it between the delete and the creation.
+    }
+    // Nothing could be held: the ring's number, as before; its lines are
+    // lost the same way if the folder cannot be written.
+    return {ringNumber, nullptr};
 }
 
 } // namespace quarn

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "platform/FileHandle.h"
+
+#include <memory>
 #include <string>
 
 namespace quarn {
 
-// Chooses this run's log number in `logFolder` (ending in "\") and deletes the
-// log file that carries it, so the run starts that file empty.
-std::string chooseLogNumber(const std::string& logFolder);
+// The run's log number, and the log file held open for the run so that no
+// other quarn takes the number meanwhile: they cannot delete the file.
+struct LogNumberClaim {
+    std::string number;
+    std::unique_ptr<FileHandle> hold; // empty when the file could not be made
+};
+
+// Chooses this run's log number in `logFolder` (ending in "\") by the ring's
+// rule and starts that log file empty. Several quarns started together in
+// one folder each get a number of their own: a number whose log another
+// running quarn holds is skipped, and the file is created exclusively, so
+// that of two quarns taking the same number at once one goes on to the next.
+LogNumberClaim claimLogNumber(const std::string& logFolder);
 
 } // namespace quarn

@@ -14,8 +14,10 @@ bool isFolder(DWORD attributes) {
 
 // Creates a file that did not exist, closes and deletes it.
 bool canCreate(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Shared: a quarn beside this one may probe or append to the same file.
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())
         return false;
     file.close();
@@ -29,8 +31,9 @@ bool canAppendTo(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (isFolder(attributes))
         return false;
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return canCreate(path);
+    // Another quarn may create (or probe) the file between the two looks.
+    if (attributes == INVALID_FILE_ATTRIBUTES && canCreate(path))
+        return true;
     return FileHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr))

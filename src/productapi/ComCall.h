@@ -11,6 +11,7 @@
 //   ComPtr<IProductData> data = getAs<IProductData>(product, &IProduct::get_DataServices);
 
 #include "productapi/Bstr.h"
+#include "productapi/CallCheckpoint.h"
 #include "productapi/ComError.h"
 #include "productapi/ComPtr.h"
 #include "productapi/TextConversion.h"
@@ -144,6 +145,7 @@ void call(const ComPtr<I>& object, M method, A&&... args) {
     [&](auto&&... converted) {
         detail::invoke(object.get(), method, converted...);
     }(detail::comArg(std::forward<A>(args))...);
+    detail::afterCall();
 }
 
 // Calls a method whose last parameter is its result, and returns that result:
@@ -156,7 +158,9 @@ auto get(const ComPtr<I>& object, M method, A&&... args) {
     [&](auto&&... converted) {
         detail::invoke(object.get(), method, converted..., &out);
     }(detail::comArg(std::forward<A>(args))...);
-    return detail::takeOut(out);
+    auto result = detail::takeOut(out);
+    detail::afterCall();
+    return result;
 }
 
 // As get, for a method that returns an interface, then asks the result for I.

@@ -82,6 +82,8 @@ void GeneratorApp::writeRdCertificate() {
             throw ErrorCode(14);
         }
         const std::int32_t target = certificateTarget();
+        // Marked before the call: a stop right after it erases the certificate.
+        phone_.rdCertificateWritten = true;
         call(certificatesOf(product_), &ICertificates::Write, kRdCertificateType, data.get(),
              static_cast<LONG>(target));
     } catch (const ComError&) {
@@ -98,6 +100,7 @@ void GeneratorApp::eraseRdCertificate() {
         if (options_.firstImageByte != kQm7Generation)
             throw ErrorCode(kNotQm7);
         const std::int32_t target = certificateTarget();
+        phone_.rdCertificateWritten = false;
         call(certificatesOf(product_), &ICertificates::Erase, kRdCertificateType,
              static_cast<LONG>(target));
     } catch (const ComError&) {

@@ -63,11 +63,15 @@ class SimLockStep {
     void restartAfterFailure();
     void logStateLeftBehind();
 
+    // The run's record of the phone's changes is kept before each call, for
+    // a stop right after it.
     void enterFlashMode() {
+        app_.phoneChanges().inFlashMode = true;
         call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
         phoneInFlashMode_ = true;
     }
     void restart() {
+        app_.phoneChanges().inFlashMode = false;
         call(modeControlOf(product_), &IModeControl::Restart);
         phoneInFlashMode_ = false;
     }

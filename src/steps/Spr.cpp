@@ -1,7 +1,10 @@
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
 #include "core/SprName.h"
+#include "core/TextCase.h"
 #include "driver/GeneratorApp.h"
+#include "driver/OnEarlyEnd.h"
+#include "platform/WholeFile.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
 #include "productapi/Events.h"
@@ -60,19 +63,54 @@ void GeneratorApp::runSprStep(const std::string& sprPath) {
 
     ComPtr<IDataItems> items =
         get(generator, &ISprGenerator::CreateDataItems, 1, 0, kVerificationProfile);
+
+    // The same phone gives the same name: a second SPR file of this run under
+    // it replaces the first, and that is said where it is seen.
+    const std::string writtenKey = upperCase(sprPath);
+    if (sprFilesWritten_.count(writtenKey) > 0) {
+        report_.variant.sprFileOverwritten = true;
+        showNoticeLine(label() +
+                       "WARNING: The SPR file written earlier in this run is replaced: " + sprPath);
+    }
+    // From here on, an SPR step that does not complete (a failure, a stop)
+    // leaves no SPR file: it could claim what was not done.
+    const auto timeBefore = fileWriteTime(sprPath);
+    OnEarlyEnd removeUnfinished([&] { removeUnfinishedSprFile(sprPath, timeBefore); });
     call(generator, &ISprGenerator::Generate, sprPath, items, 0);
     report_.variant.sprFile = sprPath;
     if (checkDataItemStatus(items)) {
+        // The file records the failed items itself: it stays.
+        removeUnfinished.dismiss();
+        sprFilesWritten_.insert(writtenKey);
         showError(label(), "SPR generation failed. See logfile for details.");
         sprEvents.disconnect();
         throw ErrorCode(kDataItemsFailed);
     }
     if (options_.noRdCertificate)
         clearRdCertificationStatus(items, sprPath);
+    removeUnfinished.dismiss();
+    sprFilesWritten_.insert(writtenKey);
     showStatus(label() + "SPR file generated.");
     sprEvents.disconnect();
 
     waitForOnline();
+}
+
+void GeneratorApp::removeUnfinishedSprFile(const std::string& sprPath,
+                                           std::optional<std::uint64_t> writeTimeBefore) {
+    const auto writeTime = fileWriteTime(sprPath);
+    // A file that the step did not touch is not its to remove.
+    if (!writeTime || writeTime == writeTimeBefore)
+        return;
+    report_.variant.sprFile.reset();
+    if (removeFile(sprPath))
+        writeLogLine(label() + "The SPR step did not complete: SPR file removed (" + sprPath +
+                     ").");
+    else
+        writeLogLine(label() +
+                     "WARNING: The SPR step did not complete, and its SPR file could not "
+                     "be removed (" +
+                     sprPath + ").");
 }
 
 } // namespace quarn

@@ -32,5 +32,33 @@ TEST(FailedList, OneCrLfLinePerPath) {
     EXPECT_EQ(failedListText({}), "");
 }
 
+// What a run that did not finish leaves to do: every package that did not
+// succeed (failed, or never reached), in batch order, each path once.
+TEST(ResumeList, HoldsWhatDidNotSucceedInBatchOrder) {
+    struct Case {
+        std::vector<std::string> packages;
+        std::vector<bool> succeeded;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, {true, true, true}, {}},
+        // Stopped after the second: the rest in order, not sorted.
+        {{"z", "y", "x", "w"}, {true, true, false, false}, {"x", "w"}},
+        // A failure between successes, and the unreached after it.
+        {{"a", "b", "c", "d"}, {true, false, true, false}, {"b", "d"}},
+        // A path listed twice is listed once, where it first did not succeed.
+        {{"a", "b", "a", "c"}, {true, false, false, false}, {"b", "a", "c"}},
+        {{"b", "a", "b"}, {false, false, false}, {"b", "a"}},
+        // Flags missing at the end count as not reached.
+        {{"a", "b"}, {true}, {"b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resumeList(c.packages, c.succeeded), c.left);
+}
+
+TEST(ResumeList, NamedAfterTheLogNumber) {
+    EXPECT_EQ(resumeListFileName("07"), "quarn_ListOfVariantsToResume_07.txt");
+}
+
 } // namespace
 } // namespace quarn

@@ -188,6 +188,9 @@ TEST(RunReport, VariantRecordOfASuccessAndOfAFailure) {
     // An ErrorCode is written with eight digits too.
     failed.failure = ReportFailure{32, "Error in method WaitForOnline."};
     EXPECT_EQ(Json::parse(lines.variant(failed))["error_code"], "0x00000020");
+    EXPECT_FALSE(Json::parse(lines.variant(failed)).contains("spr_file_overwritten"));
+    failed.sprFileOverwritten = true;
+    EXPECT_EQ(Json::parse(lines.variant(failed))["spr_file_overwritten"], true);
 }
 
 TEST(RunReport, RunEndCountsRateAndEarlyEnd) {
@@ -218,6 +221,36 @@ TEST(RunReport, RunEndCountsRateAndEarlyEnd) {
     EXPECT_EQ(e["error_text"], "Flash broke (0x80004005)");
     EXPECT_EQ(e["not_processed"], 1);
     EXPECT_FALSE(e.contains("failed_list_file"));
+    EXPECT_FALSE(e.contains("stopped"));
+    EXPECT_FALSE(e.contains("resume_list_file"));
+}
+
+TEST(RunReport, RunEndOfAStoppedRunSaysHowAndNamesTheResumeList) {
+    struct Case {
+        RunStop stop;
+        const char* by;
+    };
+    const Case cases[] = {
+        {{StopSource::ctrlC, false}, "ctrl_c"},
+        {{StopSource::ctrlBreak, true}, "ctrl_break"},
+        {{StopSource::consoleClosed, true}, "console_closed"},
+        {{StopSource::logoff, true}, "logoff"},
+        {{StopSource::shutdown, true}, "shutdown"},
+    };
+    for (const auto& c : cases) {
+        RunEndRecord stopped;
+        stopped.variantCount = 6;
+        stopped.succeeded = 2;
+        stopped.notProcessed = 4;
+        stopped.exitCode = 46;
+        stopped.stop = c.stop;
+        stopped.resumeListPath = "C:\\work\\quarn_ListOfVariantsToResume_03.txt";
+        const Json e = Json::parse(lines.runEnd(stopped));
+        EXPECT_EQ(e["stopped"], (Json{{"by", c.by}, {"at_once", c.stop.atOnce}}));
+        EXPECT_EQ(e["resume_list_file"], "C:\\work\\quarn_ListOfVariantsToResume_03.txt");
+        EXPECT_EQ(e["exit_code"], 46);
+        EXPECT_FALSE(e.contains("error_code"));
+    }
 }
 
 TEST(RunReport, FailureRateInPercentWithTwoDecimals) {

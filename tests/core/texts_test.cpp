@@ -42,6 +42,26 @@ TEST(RunSummaryLine, CountsAndRateWithTwoDecimals) {
         EXPECT_EQ(runSummaryLine(c.variants, c.failed), c.line);
 }
 
+// A run that ended before every package was reached counts those apart:
+// they are neither successful nor failed.
+TEST(RunSummaryLine, CountsThePackagesNotProcessed) {
+    struct Case {
+        std::size_t variants;
+        std::int32_t failed;
+        std::size_t notProcessed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {6, 0, 4, "Successful : 2    Failed : 0    Not processed : 4    Failure rate : 0.00%"},
+        {6, 1, 3, "Successful : 2    Failed : 1    Not processed : 3    Failure rate : 16.67%"},
+        {3, 1, 2, "Successful : 0    Failed : 1    Not processed : 2    Failure rate : 33.33%"},
+        // Nothing left: the line of a whole run.
+        {3, 1, 0, "Successful : 2    Failed : 1    Failure rate : 33.33%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runSummaryLine(c.variants, c.failed, c.notProcessed), c.line);
+}
+
 TEST(RunSummaryLine, NoticeNamesTheListFile) {
     auto notice = failedListNotice("quarn_ListOfFailedVariants_07.txt");
     ASSERT_EQ(notice.size(), 3u);

@@ -110,7 +110,8 @@ TEST_F(BatchRun, ListThatCannotBeWrittenIsNotAnnounced) {
     // A folder stands where the list file should go.
     ASSERT_TRUE(CreateDirectoryA(listFile().c_str(), nullptr));
     RunResult result = run({"missing.vpl", "A.vpl"}, {"-sf", "-ss"});
-    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    // The exit code says that a list is missing.
+    ASSERT_EQ(result.exitCode, 47u) << result.output;
     EXPECT_TRUE(contains(result.output, "Successful : 1    Failed : 1    Failure rate : 50.00%"))
         << result.output;
     EXPECT_FALSE(contains(result.output, kGenerated)) << result.output;

@@ -294,6 +294,13 @@ TEST_F(SprRun, FailedCertificationEditFailsTheVariant) {
     EXPECT_TRUE(contains(result.output, "Storage locked (0x80030020)")) << result.output;
     EXPECT_FALSE(contains(result.output, "SPR file generated.")) << result.output;
     EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+    // The file would still claim the R&D certification: it is removed, and
+    // the log says so.
+    EXPECT_TRUE(journalHas(kGenerate));
+    EXPECT_TRUE(outputFiles().empty());
+    EXPECT_TRUE(contains(readFile(dir_.file("quarn_00.log")),
+                         kLabel + "The SPR step did not complete: SPR file removed (" + out_ +
+                             "KV31_AB12.spr)."));
 }
 
 // The product id comes from the phone: a name made from it must stay a plain

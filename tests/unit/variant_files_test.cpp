@@ -75,8 +75,49 @@ TEST(LogNumber, DeletesTheLogItWillReuse) {
     folder.touch("quarn_00.log", base + 1 * second);
     folder.touch("quarn_01.log", base + 3 * second);
     std::string reused = folder.touch("quarn_02.log", base + 2 * second);
-    EXPECT_EQ(chooseLogNumber(folder.path() + "\\"), "02");
-    EXPECT_FALSE(fs::exists(reused));
+    const LogNumberClaim claim = claimLogNumber(folder.path() + "\\");
+    EXPECT_EQ(claim.number, "02");
+    // The old log is gone: the run starts that file empty.
+    EXPECT_FALSE(fs::exists(reused) && fs::file_size(reused) > 0);
+}
+
+// Quarns side by side in one folder: a number whose log a running quarn holds
+// is skipped, so two claims never share a log, and it is free again once
+// released.
+TEST(LogNumber, SkipsNumbersHeldByOtherRuns) {
+    TempFolder folder;
+    const std::string logs = folder.path() + "\\";
+    const std::uint64_t base = 133000000000000000ull, oneSecond = 10000000ull;
+    // Back-dates a log (it may be held: others may still write to it).
+    auto setTime = [&](const std::string& name, std::uint64_t time) {
+        HANDLE h = CreateFileA((logs + name).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+        FILETIME ft{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+        SetFileTime(h, nullptr, nullptr, &ft);
+        CloseHandle(h);
+    };
+    folder.touch("quarn_00.log", base);
+    folder.touch("quarn_98.log", base + oneSecond);
+    LogNumberClaim first = claimLogNumber(logs);
+    ASSERT_EQ(first.number, "99");
+    ASSERT_TRUE(first.hold);
+    // As if both had looked at the folder at once: the ring still says 99.
+    setTime("quarn_99.log", base - oneSecond);
+    LogNumberClaim second = claimLogNumber(logs);
+    EXPECT_EQ(second.number, "00");
+    setTime("quarn_00.log", base - oneSecond);
+    LogNumberClaim third = claimLogNumber(logs);
+    EXPECT_EQ(third.number, "01");
+    // The run appends to its own log while it holds it.
+    std::ofstream(logs + "quarn_99.log", std::ios::app) << "line";
+    EXPECT_EQ(fs::file_size(logs + "quarn_99.log"), 4u);
+    // Released, the number is the ring's again.
+    first.hold.reset();
+    setTime("quarn_99.log", base - oneSecond);
+    setTime("quarn_01.log", base - oneSecond);
+    EXPECT_EQ(claimLogNumber(logs).number, "99");
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#include "platform/WholeFile.h"
+
+#include "platform/FileHandle.h"
+
+#include <windows.h>
+
+namespace quarn {
+
+namespace {
+
+bool writeNewFile(const std::string& path, const std::string& content) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written,
+                        nullptr) &&
+              written == content.size();
+    // A full disk may show only here, when the system writes what it kept.
+    ok = ok && FlushFileBuffers(file.get());
+    return file.close() && ok;
+}
+
+} // namespace
+
+bool writeWholeFile(const std::string& path, const std::string& content) {
+    // The process id keeps the temporary names of quarns side by side apart.
+    const std::string temporary = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    if (writeNewFile(temporary, content) &&
+        MoveFileExA(temporary.c_str(), path.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(temporary.c_str());
+    DeleteFileA(path.c_str());
+    return false;
+}
+
+std::optional<std::uint64_t> fileWriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+           data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool removeFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace quarn

@@ -1,0 +1,23 @@
+#pragma once
+
+// Files written whole or not at all.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarn {
+
+// Writes `content` to a temporary file in the folder of `path`, on to the
+// disk, and renames it to `path` (replacing a file there) when it is
+// complete. False when any of it fails: then no temporary file is left, and
+// no file at all under `path`, so that nothing there looks like this content.
+bool writeWholeFile(const std::string& path, const std::string& content);
+
+// The last-write time of the file at `path`; absent when there is none.
+std::optional<std::uint64_t> fileWriteTime(const std::string& path);
+
+// Deletes the file at `path`; false when it is still there.
+bool removeFile(const std::string& path);
+
+} // namespace quarn
