@@ -39,6 +39,8 @@ std::string errorCodeMessage(int value) {
         {kSimLockDataNotDeciphered,
          "\nERROR: An enciphered SIM lock data file cannot be deciphered."},
         {kFolderNotWritable, "\nERROR: A given output folder cannot be written to."},
+        {kNothingToFlash, "\nERROR: Nothing to flash: no file of a variant package is left in "
+                          "the list of flashing files."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

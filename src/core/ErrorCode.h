@@ -53,4 +53,10 @@ inline constexpr int kFlashFileUnreadable = 42;
 inline constexpr int kSimLockDataNotDeciphered = 43;
 inline constexpr int kFolderNotWritable = 44;
 
+// (per variant) With -smcu no file of the package is left in the list of
+// flashing files: a flash would flash nothing. -check reports it too.
+inline constexpr int kNothingToFlash = 48;
+inline constexpr const char* kNothingToFlashText =
+    "Nothing to flash: no file of the package is left in the list of flashing files.";
+
 } // namespace quarn
