@@ -91,7 +91,12 @@ STDMETHODIMP Loader::LoadFrom(BSTR rootDllPath, IUnknown** root) {
 STDMETHODIMP Loader::Unload() {
     std::lock_guard lock(mutex_);
     takeOverCount();
-    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.Unload", "", [&] { releaseRoot(); });
+    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.Unload", "", [&] {
+        releaseRoot();
+        // The DLL cannot go while the client holds objects of it.
+        if (module_ && gate_.profile().strict("unload_with_live_objects"))
+            fail("Objects of the Product API are still alive: release them before Unload");
+    });
 }
 
 void Loader::loadRoot(const std::wstring& path, IUnknown** root) {
