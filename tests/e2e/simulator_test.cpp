@@ -900,8 +900,9 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
             auto failure = failureOf(c.calls);
             if (relaxed) {
                 EXPECT_FALSE(failure) << failure->description();
+            } else if (!failure) {
+                ADD_FAILURE() << "not refused";
             } else {
-                ASSERT_TRUE(failure);
                 EXPECT_NE(std::string::npos, failure->description().find(c.descriptionPart))
                     << failure->description();
             }
