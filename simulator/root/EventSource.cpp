@@ -94,7 +94,7 @@ void deliverEvents(const Profile& profile, const std::shared_ptr<EventSinks>& si
     if (!late)
         return;
     // Keeps the DLL loaded until the late event is out.
-    ++moduleReferences();
+    ++pendingWork();
     std::thread([sinks, event = std::move(*late)] {
         constexpr DWORD kLateEventDelayMs = 30;
         HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -102,7 +102,7 @@ void deliverEvents(const Profile& profile, const std::shared_ptr<EventSinks>& si
         fireEvent(*sinks, event.dispid, event.arguments);
         if (SUCCEEDED(init))
             CoUninitialize();
-        --moduleReferences();
+        --pendingWork();
     }).detach();
 }
 
