@@ -12,6 +12,9 @@ namespace sim {
 
 // Objects of this DLL still alive plus server locks; DllCanUnloadNow answers from it.
 std::atomic<long>& moduleReferences();
+// Work of this DLL still running on a thread of its own (late events): it
+// keeps the DLL loaded, but is no object that a client holds.
+std::atomic<long>& pendingWork();
 
 // A COM object offering IUnknown, ISupportErrorInfo and every interface of `Interfaces`.
 // Counting is thread-safe (the servers are registered "Both"). An object that offers an

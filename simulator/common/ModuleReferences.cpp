@@ -7,4 +7,9 @@ std::atomic<long>& moduleReferences() {
     return count;
 }
 
+std::atomic<long>& pendingWork() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
 } // namespace sim

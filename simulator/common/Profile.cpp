@@ -30,9 +30,24 @@ const std::set<std::string> kKnownKeys = {
     "load_returns_root",
     "reply_status",
     "spr_rd_status",
+    "boot_time_ms",
+    "first_scheme_value",
+    "second_scheme_value",
+    "offer_flash_file_list",
+    "offer_product_security",
+    "empty_node_lists",
+    "accept_empty_certificate",
+    "events_on_calling_thread",
+    "late_events",
 };
 
-const std::vector<std::string> kPrefixes = {"info.", "setting.", "verification."};
+// What the real Product API refuses; each is enforced unless "strict.NAME = false".
+const std::set<std::string> kStrictRules = {
+    "flasher_needs_connection", "connection_states", "unload_with_live_objects", "certificate_mode",
+    "set_mode_offline",         "constants",         "object_origins",
+};
+
+const std::vector<std::string> kPrefixes = {"info.", "setting.", "verification.", "null_text."};
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
@@ -122,6 +137,18 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
         }
         return;
     }
+    if (startsWith(key, "strict.")) {
+        if (!kStrictRules.count(key.substr(7))) {
+            error_ = where + "unknown strict rule: " + key;
+            return;
+        }
+        if (value != "true" && value != "false") {
+            error_ = where + key + " needs true or false: " + value;
+            return;
+        }
+        values_[key] = value;
+        return;
+    }
     bool known = kKnownKeys.count(key) > 0 ||
                  std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const std::string& prefix) {
                      return startsWith(key, prefix) && key.size() > prefix.size();
@@ -130,10 +157,25 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
         error_ = where + "unknown key: " + key;
         return;
     }
-    static const std::set<std::string> numeric = {"mode", "certified", "reply_status"};
-    static const std::set<std::string> flags = {"first_scheme",  "second_scheme",
-                                                "online",        "offer_release_info",
-                                                "offer_product", "load_returns_root"};
+    static const std::set<std::string> numeric = {
+        "mode",         "certified",          "reply_status",
+        "boot_time_ms", "first_scheme_value", "second_scheme_value"};
+    static const std::set<std::string> flags = {"first_scheme",
+                                                "second_scheme",
+                                                "online",
+                                                "offer_release_info",
+                                                "offer_product",
+                                                "load_returns_root",
+                                                "offer_flash_file_list",
+                                                "offer_product_security",
+                                                "empty_node_lists",
+                                                "accept_empty_certificate",
+                                                "events_on_calling_thread",
+                                                "late_events"};
+    if (startsWith(key, "null_text.") && value != "true" && value != "false") {
+        error_ = where + key + " needs true or false: " + value;
+        return;
+    }
     if (numeric.count(key) && !parseNumber(value)) {
         error_ = where + key + " needs a number: " + value;
         return;
@@ -180,6 +222,14 @@ bool Profile::flag(const std::string& key, bool fallback) const {
     if (it == values_.end())
         return fallback;
     return it->second == "true" || it->second == "1";
+}
+
+bool Profile::strict(const std::string& rule) const {
+    return flag("strict." + rule, true);
+}
+
+bool Profile::nullText(const std::string& operation) const {
+    return flag("null_text." + operation, false);
 }
 
 std::map<std::string, std::string> Profile::withPrefix(const std::string& prefix) const {

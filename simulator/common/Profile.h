@@ -40,6 +40,10 @@ class Profile {
     std::string text(const std::string& key, const std::string& fallback) const;
     long number(const std::string& key, long fallback) const;
     bool flag(const std::string& key, bool fallback) const;
+    // Whether the strict rule `rule` holds ("strict.RULE", on unless set to false).
+    bool strict(const std::string& rule) const;
+    // Whether the text result of `operation` is to be an absent (null) text.
+    bool nullText(const std::string& operation) const;
     // Keys under a prefix ("setting." etc.), the prefix removed, with their values.
     std::map<std::string, std::string> withPrefix(const std::string& prefix) const;
 

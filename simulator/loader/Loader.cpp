@@ -9,6 +9,7 @@ namespace {
 using CreateRootFunction = HRESULT(WINAPI*)(LONG, IUnknown**);
 using CountFunction = LONG(WINAPI*)(IUnknown*);
 using CanUnloadFunction = HRESULT(WINAPI*)();
+using LiveCountFunction = LONG(WINAPI*)();
 
 const wchar_t kInstallKey[] = L"Software\\Torvane\\Trevik\\Product API A";
 
@@ -91,7 +92,12 @@ STDMETHODIMP Loader::LoadFrom(BSTR rootDllPath, IUnknown** root) {
 STDMETHODIMP Loader::Unload() {
     std::lock_guard lock(mutex_);
     takeOverCount();
-    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.Unload", "", [&] { releaseRoot(); });
+    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.Unload", "", [&] {
+        releaseRoot();
+        // The DLL cannot go while the client holds objects of it.
+        if (module_ && liveObjects() > 0 && gate_.profile().strict("unload_with_live_objects"))
+            fail("Objects of the Product API are still alive: release them before Unload");
+    });
 }
 
 void Loader::loadRoot(const std::wstring& path, IUnknown** root) {
@@ -115,6 +121,11 @@ void Loader::loadRoot(const std::wstring& path, IUnknown** root) {
     root_ = object;
     if (gate_.profile().flag("load_returns_root", true))
         *root = object.detach();
+}
+
+long Loader::liveObjects() {
+    auto count = module_ ? exported<LiveCountFunction>(module_, "LiveObjectCount") : nullptr;
+    return count ? count() : 0;
 }
 
 void Loader::releaseRoot() {

@@ -26,6 +26,8 @@ class Loader : public ComObject<IProductApiLoader> {
   private:
     void loadRoot(const std::wstring& path, IUnknown** root);
     void releaseRoot();
+    // Objects of the loaded root DLL that are still alive.
+    long liveObjects();
     // Hands the operation count over from the root DLL, which counted meanwhile.
     void takeOverCount();
 

@@ -151,6 +151,12 @@ class ConnectionSharing : public SimObject<IConnectionSharing> {
     }
     STDMETHODIMP Stop() override {
         return op<IConnectionSharing>("IConnectionSharing.Stop", "", [&] {
+            if (session().profile().strict("connection_states")) {
+                session().requireConnection();
+                std::lock_guard lock(session().mutex);
+                if (!session().sharing)
+                    fail("Connection sharing is not started");
+            }
             session().gate().setLineListener(nullptr);
             std::shared_ptr<SharingServer> server;
             std::lock_guard lock(session().mutex);
@@ -168,6 +174,8 @@ class Connection : public SimObject<IConnection> {
             if (!connectionString || !*connectionString)
                 fail("No connection string given", E_INVALIDARG);
             std::lock_guard lock(session().mutex);
+            if (session().connectionOpen && session().profile().strict("connection_states"))
+                fail("The connection is already open");
             session().connectionOpen = true;
         });
     }
@@ -180,6 +188,8 @@ class Connection : public SimObject<IConnection> {
     STDMETHODIMP Close() override {
         return op<IConnection>("IConnection.Close", "", [&] {
             std::lock_guard lock(session().mutex);
+            if (!session().connectionOpen && session().profile().strict("connection_states"))
+                fail("The connection to the product is not open");
             session().connectionOpen = false;
         });
     }

@@ -22,8 +22,9 @@ class DataItemStatus : public SimObject<IDataItemStatus> {
                                       [&] { *code = state_.errorCode; });
     }
     STDMETHODIMP get_Message(BSTR* message) override {
-        return opOut<IDataItemStatus>("IDataItemStatus.Message", "", message,
-                                      [&] { *message = makeBstr(state_.message); });
+        return opOut<IDataItemStatus>("IDataItemStatus.Message", "", message, [&] {
+            *message = textResult("IDataItemStatus.Message", state_.message);
+        });
     }
 
   private:
@@ -37,11 +38,12 @@ class DataItem : public SimObject<IDataItem> {
 
     STDMETHODIMP get_Name(BSTR* name) override {
         return opOut<IDataItem>("IDataItem.Name", "", name,
-                                [&] { *name = makeBstr(current().name); });
+                                [&] { *name = textResult("IDataItem.Name", current().name); });
     }
     STDMETHODIMP get_Version(BSTR* version) override {
-        return opOut<IDataItem>("IDataItem.Version", "", version,
-                                [&] { *version = makeBstr(current().version); });
+        return opOut<IDataItem>("IDataItem.Version", "", version, [&] {
+            *version = textResult("IDataItem.Version", current().version);
+        });
     }
     STDMETHODIMP get_Status(IDataItemStatus** status) override {
         return opOut<IDataItem>("IDataItem.Status", "", status,
@@ -64,8 +66,8 @@ class DataItem : public SimObject<IDataItem> {
 
 } // namespace
 
-DataItems::DataItems(SessionPtr session, std::vector<ItemState> items)
-    : SimObject(std::move(session)) {
+DataItems::DataItems(SessionPtr session, std::vector<ItemState> items, const void* origin)
+    : SimObject(std::move(session)), origin_(origin) {
     for (ItemState& item : items)
         items_.push_back(std::make_shared<ItemState>(std::move(item)));
 }
@@ -133,6 +135,14 @@ quarn::ComPtr<DataItems> DataItems::of(IDataItems* items) {
     if (FAILED(items->QueryInterface(kDataItemsImplementation, &object)))
         fail("The data items do not come from this Product API", E_INVALIDARG);
     return quarn::ComPtr<DataItems>::attach(static_cast<DataItems*>(object));
+}
+
+quarn::ComPtr<DataItems> DataItems::from(IDataItems* items, const void* origin,
+                                         const std::string& what) {
+    quarn::ComPtr<DataItems> list = of(items);
+    if (list->origin() != origin && list->session().profile().strict("object_origins"))
+        fail("The data items are not " + what, E_INVALIDARG);
+    return list;
 }
 
 } // namespace sim

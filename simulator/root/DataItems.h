@@ -21,7 +21,8 @@ struct ItemState {
 // A list of data items (settings or verification items), numbered from 1.
 class DataItems : public SimObject<IDataItems> {
   public:
-    DataItems(SessionPtr session, std::vector<ItemState> items);
+    // `origin` is the object whose operation made the list (a flasher, a generator).
+    DataItems(SessionPtr session, std::vector<ItemState> items, const void* origin = nullptr);
 
     STDMETHODIMP get_Count(LONG* count) override;
     STDMETHODIMP Item(LONG index, IDataItem** item) override;
@@ -31,6 +32,11 @@ class DataItems : public SimObject<IDataItems> {
     std::vector<ItemState> snapshot();
     // The list behind an IDataItems of this DLL; raises SimError for a foreign one.
     static quarn::ComPtr<DataItems> of(IDataItems* items);
+    // The list behind `items`; with the strict rule "object_origins" it must
+    // have been made by `origin` (else SimError naming `what`).
+    static quarn::ComPtr<DataItems> from(IDataItems* items, const void* origin,
+                                         const std::string& what);
+    const void* origin() const { return origin_; }
 
   protected:
     HRESULT queryOther(REFIID iid, void** out) override;
@@ -38,6 +44,7 @@ class DataItems : public SimObject<IDataItems> {
   private:
     std::mutex mutex_;
     std::vector<std::shared_ptr<ItemState>> items_;
+    const void* origin_;
 };
 
 } // namespace sim

@@ -19,7 +19,7 @@ class XmlNode : public SimObject<IXmlNode> {
 
     STDMETHODIMP GetText(BSTR xpath, BSTR* text) override {
         return opOut<IXmlNode>("IXmlNode.GetText", args(xpath), text, [&] {
-            *text = makeBstr(utf8(selectText(node_.get(), path(xpath))));
+            *text = textResult("IXmlNode.GetText", utf8(selectText(node_.get(), path(xpath))));
         });
     }
     STDMETHODIMP GetBool(BSTR xpath, VARIANT_BOOL* value) override {
@@ -67,7 +67,7 @@ STDMETHODIMP XmlNode::SelectNodes(BSTR xpath, IXmlNodeList** nodes) {
         auto list = selectNodes(node_.get(), path(xpath));
         long count = 0;
         list->get_length(&count);
-        if (count == 0)
+        if (count == 0 && !session().profile().flag("empty_node_lists", false))
             fail("No XML node matches " + utf8(xpath));
         *nodes = new XmlNodeList(sessionPtr(), list);
     });
@@ -103,7 +103,8 @@ class PackageContents : public SimObject<IPackageContents> {
 
     STDMETHODIMP get_Folder(BSTR* folder) override {
         return opOut<IPackageContents>("IPackageContents.Folder", "", folder, [&] {
-            *folder = makeBstr(utf8(session().loadedPackage()->folder));
+            *folder =
+                textResult("IPackageContents.Folder", utf8(session().loadedPackage()->folder));
         });
     }
     STDMETHODIMP get_Documents(IPackageDocuments** documents) override {
@@ -121,7 +122,9 @@ class VariantPackage : public SimObject<IVariantPackage, IVariantPackageLoader> 
                                       [&] { *contents = new PackageContents(sessionPtr()); });
     }
     STDMETHODIMP Configure(LONG flags) override {
-        return op<IVariantPackageLoader>("IVariantPackageLoader.Configure", args(flags), [] {});
+        return op<IVariantPackageLoader>("IVariantPackageLoader.Configure", args(flags), [&] {
+            session().requireConstant("package loader flags", flags, {0});
+        });
     }
     STDMETHODIMP Load(BSTR vplPath) override {
         return op<IVariantPackageLoader>("IVariantPackageLoader.Load", args(vplPath), [&] {

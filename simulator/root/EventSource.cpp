@@ -6,6 +6,7 @@
 #include <olectl.h>
 
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace sim {
@@ -70,6 +71,39 @@ void runOnWorker(const std::function<void()>& work) {
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void deliverEvents(const Profile& profile, const std::shared_ptr<EventSinks>& sinks,
+                   std::vector<Event> events, DWORD pauseMs) {
+    std::optional<Event> late;
+    if (profile.flag("late_events", false) && !events.empty()) {
+        late = std::move(events.back());
+        events.pop_back();
+    }
+    auto work = [&] {
+        for (const Event& event : events) {
+            fireEvent(*sinks, event.dispid, event.arguments);
+            if (pauseMs)
+                Sleep(pauseMs);
+        }
+    };
+    if (profile.flag("events_on_calling_thread", false))
+        work();
+    else
+        runOnWorker(work);
+    if (!late)
+        return;
+    // Keeps the DLL loaded until the late event is out.
+    ++pendingWork();
+    std::thread([sinks, event = std::move(*late)] {
+        constexpr DWORD kLateEventDelayMs = 30;
+        HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        Sleep(kLateEventDelayMs);
+        fireEvent(*sinks, event.dispid, event.arguments);
+        if (SUCCEEDED(init))
+            CoUninitialize();
+        --pendingWork();
+    }).detach();
 }
 
 namespace {

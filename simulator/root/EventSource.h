@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Profile.h"
 #include "productapi/ComPtr.h"
 
 #include <windows.h>
@@ -47,6 +48,18 @@ inline EventArg numberArg(long n) {
 // Calls Invoke of every sink with `dispid` and the arguments (given in call
 // order; stored in reverse order in DISPPARAMS as the dispatch convention wants).
 void fireEvent(EventSinks& sinks, DISPID dispid, const std::vector<EventArg>& arguments);
+
+struct Event {
+    DISPID dispid;
+    std::vector<EventArg> arguments;
+};
+
+// Fires `events` in order, `pauseMs` apart, while the blocking call that
+// produces them waits: from a worker thread, or with the profile's
+// "events_on_calling_thread" on the calling thread. With "late_events" the
+// last one arrives from a thread of its own shortly after the call returned.
+void deliverEvents(const Profile& profile, const std::shared_ptr<EventSinks>& sinks,
+                   std::vector<Event> events, DWORD pauseMs = 0);
 
 // Runs `work` on a thread of its own in the multithreaded apartment and waits
 // for it; an exception of `work` is raised again on the calling thread.

@@ -14,6 +14,12 @@ constexpr long kFlashMode = 3;
 constexpr long kRdCertified = 1;
 constexpr long kSimLockInfoImei = 65;
 constexpr size_t kSimLockParameterCount = 112;
+// What WaitForOnline adds to the time-out it is given when the package names none.
+constexpr long long kDefaultOnlineTimeoutMs = 50000;
+// The one platform whose flash mode serves certificate work, and the command
+// that must come before it.
+const char kCertificatePlatform[] = "QM7";
+const char kTraceOnCommand[] = "QM7 TRACE_ON";
 
 // --- state ---
 
@@ -35,14 +41,32 @@ class ProductMode : public SimObject<IProductMode> {
                 fail("Invalid product mode " + std::to_string(mode), E_INVALIDARG);
             std::lock_guard lock(session().mutex);
             session().mode = mode;
+            session().flashPlatform.clear();
+            // The product changes its mode and comes back online by itself;
+            // until the next online wait it is not reachable.
+            if (session().profile().strict("set_mode_offline"))
+                session().online = false;
         });
     }
     STDMETHODIMP WaitForOnline(LONG timeoutMs, LONG* mode) override {
         return opOut<IProductMode>("IProductMode.WaitForOnline", args(timeoutMs), mode, [&] {
             session().requireConnection();
+            bool offline = false;
+            {
+                std::lock_guard lock(session().mutex);
+                offline = !session().online;
+            }
+            const Profile& profile = session().profile();
+            // The time-out given is added to the package's own one, which
+            // these packages leave to the default.
+            const long long limitMs = static_cast<long long>(timeoutMs) + kDefaultOnlineTimeoutMs;
+            const long bootMs = offline ? profile.number("boot_time_ms", 0) : 0;
+            // A phone that boots too slowly fails at once instead of after the time-out.
+            if (bootMs > 0 && bootMs <= limitMs)
+                Sleep(static_cast<DWORD>(bootMs));
             std::lock_guard lock(session().mutex);
-            if (!session().powered || !session().profile().flag("online", true))
-                fail("The product did not come online within " + std::to_string(timeoutMs) + " ms");
+            if (!session().powered || !profile.flag("online", true) || bootMs > limitMs)
+                fail("The product did not come online within " + std::to_string(limitMs) + " ms");
             session().online = true;
             *mode = session().mode;
         });
@@ -67,14 +91,24 @@ class ProductInformation : public SimObject<IProductInformation> {
             const Profile& profile = session().profile();
             std::string key = "info." + std::to_string(id);
             if (id == kSimLockInfoImei)
-                *text = makeBstr(profile.text(key, profile.text("imei", "356938035643809")));
+                *text = textResult("IProductInformation.GetInfo",
+                                   profile.text(key, profile.text("imei", "356938035643809")));
             else if (auto infos = profile.withPrefix("info."); infos.count(std::to_string(id)))
-                *text = makeBstr(infos[std::to_string(id)]);
+                *text = textResult("IProductInformation.GetInfo", infos[std::to_string(id)]);
             else
                 fail("The product has no information text " + std::to_string(id), E_INVALIDARG);
         });
     }
 };
+
+// An identity flag: "NAME_value" gives the raw VARIANT_BOOL (any 16-bit
+// value), else "NAME" gives VARIANT_TRUE or VARIANT_FALSE.
+VARIANT_BOOL schemeFlag(const Profile& profile, const std::string& name) {
+    long raw = profile.number(name + "_value", 0x10000);
+    if (raw != 0x10000)
+        return static_cast<VARIANT_BOOL>(raw);
+    return profile.flag(name, true) ? VARIANT_TRUE : VARIANT_FALSE;
+}
 
 class Identity : public SimObject<IProductLabel, IProductIdentity> {
   public:
@@ -83,28 +117,28 @@ class Identity : public SimObject<IProductLabel, IProductIdentity> {
     STDMETHODIMP get_ProductType(BSTR* type) override {
         return opOut<IProductLabel>("IProductLabel.ProductType", "", type, [&] {
             session().requireOnline();
-            *type = makeBstr(session().profile().text("product_type", "RM-1234"));
+            *type = textResult("IProductLabel.ProductType",
+                               session().profile().text("product_type", "RM-1234"));
         });
     }
     STDMETHODIMP get_ProductId(BSTR* id) override {
         return opOut<IProductLabel>("IProductLabel.ProductId", "", id, [&] {
             session().requireOnline();
-            *id = makeBstr(session().profile().text("product_id", "004401ABCDEF012"));
+            *id = textResult("IProductLabel.ProductId",
+                             session().profile().text("product_id", "004401ABCDEF012"));
         });
     }
     STDMETHODIMP get_FirstSchemeSupported(VARIANT_BOOL* supported) override {
         return opOut<IProductIdentity>("IProductIdentity.FirstSchemeSupported", "", supported, [&] {
             session().requireOnline();
-            *supported =
-                session().profile().flag("first_scheme", true) ? VARIANT_TRUE : VARIANT_FALSE;
+            *supported = schemeFlag(session().profile(), "first_scheme");
         });
     }
     STDMETHODIMP get_SecondSchemeSupported(VARIANT_BOOL* supported) override {
         return opOut<IProductIdentity>(
             "IProductIdentity.SecondSchemeSupported", "", supported, [&] {
                 session().requireOnline();
-                *supported =
-                    session().profile().flag("second_scheme", true) ? VARIANT_TRUE : VARIANT_FALSE;
+                *supported = schemeFlag(session().profile(), "second_scheme");
             });
     }
 };
@@ -151,9 +185,13 @@ class ModeControl : public SimObject<IModeControl> {
         return op<IModeControl>("IModeControl.EnterFlashMode", args(platform), [&] {
             if (!platform || !*platform)
                 fail("No platform given", E_INVALIDARG);
+            if (utf8(platform) != kCertificatePlatform &&
+                session().profile().strict("certificate_mode"))
+                fail("Unknown flash mode platform " + utf8(platform), E_INVALIDARG);
             session().requireOnline();
             std::lock_guard lock(session().mutex);
             session().mode = kFlashMode;
+            session().flashPlatform = utf8(platform);
         });
     }
     STDMETHODIMP Restart() override {
@@ -162,6 +200,7 @@ class ModeControl : public SimObject<IModeControl> {
             std::lock_guard lock(session().mutex);
             session().online = false;
             session().mode = session().profile().number("mode", 1);
+            session().flashPlatform.clear();
         });
     }
 };
@@ -175,6 +214,10 @@ class Commands : public SimObject<ICommands> {
             if (!command || !*command)
                 fail("No command given", E_INVALIDARG);
             session().requireOnline();
+            if (utf8(command) == kTraceOnCommand) {
+                std::lock_guard lock(session().mutex);
+                session().traceOn = true;
+            }
         });
     }
 };
@@ -211,7 +254,8 @@ class Certificates : public SimObject<ICertificates> {
                                         : "not a byte array";
         return op<ICertificates>("ICertificates.Write", args(type, shown, target), [&] {
             checkRequest(type, target);
-            if (!isByteArray || bytes.empty())
+            if (!isByteArray ||
+                (bytes.empty() && !session().profile().flag("accept_empty_certificate", false)))
                 fail("The certificate must be a non-empty array of bytes (VT_ARRAY | VT_UI1)",
                      E_INVALIDARG);
             std::lock_guard lock(session().mutex);
@@ -231,6 +275,13 @@ class Certificates : public SimObject<ICertificates> {
         if (utf8(type) != "R&D")
             fail("Unknown certificate type " + utf8(type), E_INVALIDARG);
         session().requireOnline();
+        if (session().profile().strict("certificate_mode")) {
+            std::lock_guard lock(session().mutex);
+            if (session().mode != kFlashMode || session().flashPlatform != kCertificatePlatform)
+                fail("Certificates are written and erased only in QM7 flash mode");
+            if (!session().traceOn)
+                fail("Certificate work needs the command \"QM7 TRACE_ON\" first");
+        }
         long expected = expectedTarget(session().profile());
         if (target != expected)
             fail("Certificate target " + std::to_string(target) +
@@ -311,6 +362,14 @@ class SecurityServices : public SimObject<ISecurityServices, IProductSecurity> {
   public:
     using SimObject::SimObject;
 
+  protected:
+    bool offers(REFIID iid) const override {
+        return iid != IID_IProductSecurity ||
+               const_cast<SecurityServices*>(this)->session().profile().flag(
+                   "offer_product_security", true);
+    }
+
+  public:
     // Both interfaces name this property alike; one implementation serves both.
     STDMETHODIMP get_Security(ISecurity** security) override {
         return opOut<ISecurityServices>("ISecurityServices.Security", "", security,
@@ -332,6 +391,7 @@ class PowerControl : public SimObject<IPowerControl> {
             std::lock_guard lock(session().mutex);
             session().powered = state == 1;
             session().online = false;
+            session().flashPlatform.clear();
         });
     }
 };

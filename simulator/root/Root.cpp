@@ -49,12 +49,14 @@ class Root : public SimObject<IProduct, IReleaseInfo> {
 
     STDMETHODIMP get_ReleaseName(BSTR* out) override {
         return opOut<IReleaseInfo>("IReleaseInfo.ReleaseName", "", out, [&] {
-            *out = makeBstr(session().profile().text("release_name", "Product API Simulator"));
+            *out = textResult("IReleaseInfo.ReleaseName",
+                              session().profile().text("release_name", "Product API Simulator"));
         });
     }
     STDMETHODIMP get_ReleaseVersion(BSTR* out) override {
         return opOut<IReleaseInfo>("IReleaseInfo.ReleaseVersion", "", out, [&] {
-            *out = makeBstr(session().profile().text("release_version", "1.0.0"));
+            *out = textResult("IReleaseInfo.ReleaseVersion",
+                              session().profile().text("release_version", "1.0.0"));
         });
     }
 

@@ -22,6 +22,11 @@ extern "C" LONG WINAPI OperationCount(IUnknown* root) {
     return sim::operationCountOf(root);
 }
 
+// How many objects of this DLL are alive (what a client may still hold).
+extern "C" LONG WINAPI LiveObjectCount() {
+    return sim::moduleReferences();
+}
+
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
-    return sim::moduleReferences() == 0 ? S_OK : S_FALSE;
+    return sim::moduleReferences() == 0 && sim::pendingWork() == 0 ? S_OK : S_FALSE;
 }

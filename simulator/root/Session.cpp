@@ -35,6 +35,25 @@ void Session::requireOnline() {
         fail("The product is not online");
 }
 
+void Session::requireConnectionWhenStrict(const char* rule) {
+    if (profile().strict(rule))
+        requireConnection();
+}
+
+void Session::requireConstant(const std::string& what, long actual,
+                              std::initializer_list<long> allowed) {
+    if (!profile().strict("constants"))
+        return;
+    for (long value : allowed)
+        if (value == actual)
+            return;
+    std::string expected;
+    for (long value : allowed)
+        expected += (expected.empty() ? "" : " or ") + std::to_string(value);
+    fail("Invalid " + what + " " + std::to_string(actual) + " (expected " + expected + ")",
+         E_INVALIDARG);
+}
+
 std::shared_ptr<Package> Session::loadedPackage() {
     std::lock_guard lock(mutex);
     if (!package)

@@ -4,6 +4,7 @@
 #include "root/Package.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,10 @@ class Session {
     bool powered = true;
     long mode;
     long certified;
+    // "QM7 TRACE_ON" was executed; certificate work needs it.
+    bool traceOn = false;
+    // The platform of the flash mode entered last; empty outside flash mode.
+    std::string flashPlatform;
     std::shared_ptr<Package> package;
     // Message channel: the last sequence number seen in a SIM lock write, the last reply.
     int lastSequence = 0;
@@ -41,6 +46,11 @@ class Session {
     // Raise SimError unless the connection is open (and the phone online).
     void requireConnection();
     void requireOnline();
+    // requireConnection() when the strict rule `rule` holds.
+    void requireConnectionWhenStrict(const char* rule);
+    // Raises SimError with E_INVALIDARG naming `what` when the strict rule
+    // "constants" holds and `actual` is not among `allowed`.
+    void requireConstant(const std::string& what, long actual, std::initializer_list<long> allowed);
     // The loaded package; raises SimError when none is loaded.
     std::shared_ptr<Package> loadedPackage();
 

@@ -8,6 +8,13 @@
 
 namespace sim {
 
+inline BSTR makeBstr(const std::string& utf8Text) {
+    BSTR b = SysAllocString(wide(utf8Text).c_str());
+    if (!b)
+        fail("Out of memory", E_OUTOFMEMORY);
+    return b;
+}
+
 // A simulated object: every operation goes through the session's gate.
 template <class... Interfaces>
 class SimObject : public ComObject<Interfaces...> {
@@ -30,6 +37,11 @@ class SimObject : public ComObject<Interfaces...> {
             body();
         });
     }
+    // The text result of operation `name`: absent (a null BSTR) when the
+    // profile's "null_text.NAME" says so, as the Product API may answer.
+    BSTR textResult(const char* name, const std::string& utf8Text) {
+        return session_->profile().nullText(name) ? nullptr : makeBstr(utf8Text);
+    }
     Session& session() { return *session_; }
     const SessionPtr& sessionPtr() { return session_; }
 
@@ -47,13 +59,6 @@ void handOut(T* object, I** out) {
 template <class T>
 void handOutUnknown(T* object, IUnknown** out) {
     *out = static_cast<ISupportErrorInfo*>(object);
-}
-
-inline BSTR makeBstr(const std::string& utf8Text) {
-    BSTR b = SysAllocString(wide(utf8Text).c_str());
-    if (!b)
-        fail("Out of memory", E_OUTOFMEMORY);
-    return b;
 }
 
 } // namespace sim

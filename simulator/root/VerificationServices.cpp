@@ -75,8 +75,10 @@ class SprGenerator : public SimObject<ISprGenerator, IConnectionPointContainer> 
             "ISprGenerator.CreateDataItems", args(first, second, profile), items, [&] {
                 if (utf8(profile) != kVerificationProfile)
                     fail("Unknown verification profile " + utf8(profile), E_INVALIDARG);
+                session().requireConstant("first data item argument", first, {1});
+                session().requireConstant("second data item argument", second, {0});
                 session().requireOnline();
-                *items = new DataItems(sessionPtr(), verificationItems());
+                *items = new DataItems(sessionPtr(), verificationItems(), this);
             });
     }
     STDMETHODIMP Generate(BSTR sprPath, IDataItems* items, LONG flags) override {
@@ -84,7 +86,9 @@ class SprGenerator : public SimObject<ISprGenerator, IConnectionPointContainer> 
             "ISprGenerator.Generate", args(sprPath, std::string("items"), flags), [&] {
                 if (!sprPath || !*sprPath)
                     fail("No SPR file path given", E_INVALIDARG);
-                quarn::ComPtr<DataItems> list = DataItems::of(items);
+                session().requireConstant("generation flags", flags, {0});
+                quarn::ComPtr<DataItems> list = DataItems::from(
+                    items, this, "this generator's (ISprGenerator.CreateDataItems)");
                 session().requireOnline();
                 const Profile& profile = session().profile();
                 PhoneData phone{profile.text("product_type", "RM-1234"),
@@ -92,15 +96,14 @@ class SprGenerator : public SimObject<ISprGenerator, IConnectionPointContainer> 
                                 profile.text("imei", "356938035643809"),
                                 profile.text("spr_rd_status", "True")};
                 std::vector<ItemState> states = list->snapshot();
-                runOnWorker([&] {
-                    fireEvent(*events_, 9, {textArg("Reading product data"), textArg("")});
-                    for (size_t i = 0; i < states.size(); ++i)
-                        fireEvent(*events_, 9,
-                                  {textArg("Verifying " + states[i].name),
-                                   textArg(std::to_string(i + 1) + " of " +
-                                           std::to_string(states.size()))});
-                    fireEvent(*events_, 9, {textArg("Writing SPR file"), textArg(utf8(sprPath))});
-                });
+                std::vector<Event> progress{{9, {textArg("Reading product data"), textArg("")}}};
+                for (size_t i = 0; i < states.size(); ++i)
+                    progress.push_back({9,
+                                        {textArg("Verifying " + states[i].name),
+                                         textArg(std::to_string(i + 1) + " of " +
+                                                 std::to_string(states.size()))}});
+                progress.push_back({9, {textArg("Writing SPR file"), textArg(utf8(sprPath))}});
+                deliverEvents(profile, events_, std::move(progress));
                 list->applyResults("verification.");
                 writeSprFile(sprPath, phone, list->snapshot());
             });

@@ -42,6 +42,8 @@ std::string errorCodeMessage(int value) {
         {kNotAFile, "\nERROR: A given path names a device or a folder where a file is expected."},
         {kRunStopped, "\nERROR: The run was stopped by the operator."},
         {kListNotWritten, "\nERROR: A list file of the run could not be written."},
+        {kNothingToFlash, "\nERROR: Nothing to flash: no file of a variant package is left in "
+                          "the list of flashing files."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

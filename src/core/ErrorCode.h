@@ -66,4 +66,10 @@ inline constexpr int kRunStopped = 46;
 // not be written whole; nothing is left under its name.
 inline constexpr int kListNotWritten = 47;
 
+// (per variant) With -smcu no file of the package is left in the list of
+// flashing files: a flash would flash nothing. -check reports it too.
+inline constexpr int kNothingToFlash = 48;
+inline constexpr const char* kNothingToFlashText =
+    "Nothing to flash: no file of the package is left in the list of flashing files.";
+
 } // namespace quarn

@@ -184,7 +184,9 @@ class GeneratorApp {
     void writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents);
     void flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
                EventConnection& flasherEvents);
-    void rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList);
+    // Returns how many files it added.
+    int rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList);
+    void finishAfterFailure(const ComPtr<IFlasher>& flasher);
     // The entry of one refurbish candidate, left out under -smmc when it is
     // memory card content.
     FlashFileEntry refurbishFileEntry(const ComPtr<IXmlNode>& node);

@@ -134,11 +134,16 @@ void GeneratorApp::checkPackage(const std::string& vplPath) {
                     " starts with " + byteText(generation) + ".",
                 33);
 
-    if (!options_.skipFlashing)
-        for (const HandedFlashFile& file : handedFlashFiles())
+    if (!options_.skipFlashing) {
+        const std::vector<HandedFlashFile> files = handedFlashFiles();
+        for (const HandedFlashFile& file : files)
             if (!isReadableFile(file.path))
                 problem(*this, "Flash file " + file.name + " is missing or cannot be read.",
                         kFlashFileUnreadable);
+        // The flashing step refuses a rebuilt list without any file.
+        if (options_.skipMcuImage && files.empty())
+            problem(*this, kNothingToFlashText, kNothingToFlash);
+    }
 
     if (options_.writeSimLock)
         checkSimLockFile(generation);

@@ -1,3 +1,4 @@
+#include "core/ErrorCode.h"
 #include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
 #include "productapi/ComCall.h"
@@ -17,6 +18,17 @@ LONG productCheckValue(const RunOptions& options) {
 
 } // namespace
 
+// Finish after a failure: the failure that ended the attempt stays the one
+// shown and recorded, so a Finish that fails too (the connection may be
+// closed by then) is only logged, on its own line.
+void GeneratorApp::finishAfterFailure(const ComPtr<IFlasher>& flasher) {
+    try {
+        call(flasher, &IFlasher::Finish);
+    } catch (const ComError& e) {
+        writeLogLine(label_ + "Finishing the flasher after the failure failed: " + comErrorText(e));
+    }
+}
+
 void GeneratorApp::runFlashingAndSettingsStep() {
     if (options_.skipFlashing && options_.skipSettings)
         return;
@@ -29,8 +41,9 @@ void GeneratorApp::runFlashingAndSettingsStep() {
         call(flasher, &IFlasher::SetOption, kSkipProductCheckOption, productCheckValue(options_));
         auto files = get(flasher, &IFlasher::get_Files);
         auto fileList = queryInterface<IFlashFileList>(files);
+        bool nothingToFlash = false;
         if (options_.skipMcuImage)
-            rebuildFlashFileList(fileList);
+            nothingToFlash = rebuildFlashFileList(fileList) == 0;
         if (!options_.smartCardPin.empty())
             call(flasher, &IFlasher::SetSmartCardPin, options_.smartCardPin);
         if (!options_.adlLoaderDirectory.empty()) {
@@ -42,14 +55,21 @@ void GeneratorApp::runFlashingAndSettingsStep() {
         if (FAILED(connected))
             throw ComError(connected);
 
-        if (!options_.skipFlashing)
+        if (!options_.skipFlashing) {
+            // A flash of an empty list would flash nothing and still succeed.
+            if (nothingToFlash) {
+                finishAfterFailure(flasher);
+                showError(label_, kNothingToFlashText);
+                flasherEvents.disconnect();
+                throw ErrorCode(kNothingToFlash);
+            }
             flash(flasher, files, flasherEvents);
+        }
         if (!options_.skipSettings)
             writeSettings(flasher, flasherEvents);
         call(flasher, &IFlasher::Finish);
     } catch (const ComError&) {
-        // When this Finish fails too, its failure replaces the first one.
-        call(flasher, &IFlasher::Finish);
+        finishAfterFailure(flasher);
         flasherEvents.disconnect();
         throw;
     }
@@ -98,7 +118,8 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
     showStatus(label_ + "Flashing done.");
 }
 
-void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
+int GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
+    int added = 0;
     call(fileList, &IFlashFileList::Clear);
     auto contents = loadedPackageContents(product_);
     const std::string folder = get(contents, &IPackageContents::get_Folder);
@@ -110,12 +131,14 @@ void GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) 
         if (entry.included) {
             call(fileList, &IFlashFileList::AddFile, folder + "\\" + entry.name, entry.extract,
                  entry.parameters, kAddedFileKind, entry.fileType);
+            ++added;
             writeLogLine(label_ + "Included file " + entry.name + " in list of flashing files.");
         } else {
             writeLogLine(label_ + "File " + entry.name +
                          " was not included in list of flashing files.");
         }
     }
+    return added;
 }
 
 FlashFileEntry GeneratorApp::refurbishFileEntry(const ComPtr<IXmlNode>& node) {

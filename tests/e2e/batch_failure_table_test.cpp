@@ -136,18 +136,21 @@ TEST_F(BatchPolicy, FailureTable) {
          {"A (1/2) : Mode refused (0x80004005)", "B (2/2) : done."},
          kOneFailed},
         // Flashing step: a failure before the flash goes through the error
-        // exit, whose own failing Finish replaces the first failure.
+        // exit; the failure shown is the one that ended the attempt, and the
+        // exit's own failing Finish is logged on its own line.
         {"option fails, and so does the finish after it",
          {"-ss", "-sv"},
          "fail.IFlasher.SetOption.1 = 0x80004005 Option broke\n"
          "fail.IFlasher.Finish.1 = 0x80004005 Finish broke\n",
          0,
          2,
-         {"A (1/2) : Finish broke (0x80004005)", "B (2/2) : done."},
+         {"A (1/2) : Option broke (0x80004005)",
+          "A (1/2) : Finishing the flasher after the failure failed: Finish broke (0x80004005)",
+          "B (2/2) : done."},
          kOneFailed,
          "",
          "IFlasher.SetOption(",
-         {"A (1/2) : Option broke"}},
+         {"A (1/2) : Finish broke"}},
         {"field query of a candidate file fails",
          {"-smcu", "-ss", "-sv"},
          "fail.IXmlNode.GetBool = 0x80004005 No flag\n",

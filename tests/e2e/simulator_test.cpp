@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -197,6 +198,31 @@ class SimulatorTest : public ::testing::Test {
 
     std::vector<std::string> journal() { return lines(readText(journalPath_)); }
 
+    ComPtr<IFlasher> flasher() {
+        return get(get(product_, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    }
+    ComPtr<ISprGenerator> generator() {
+        return getAs<ISprGenerator>(
+            getAs<IVerificationServices>(product_, &IProduct::get_VerificationServices),
+            &IVerificationServices::get_Generator);
+    }
+    ComPtr<IControlServices> control() { return get(product_, &IProduct::get_ControlServices); }
+    ComPtr<IModeControl> modeControl() {
+        return get(control(), &IControlServices::get_ModeControl);
+    }
+    ComPtr<ICertificates> certificates() {
+        return get(control(), &IControlServices::get_Certificates);
+    }
+    void traceOnAndFlashMode(const char* platform = "QM7") {
+        call(get(control(), &IControlServices::get_Commands), &ICommands::Execute, "QM7 TRACE_ON");
+        call(modeControl(), &IModeControl::EnterFlashMode, platform);
+    }
+    ComPtr<IXmlNode> configuration() {
+        auto contents = get(loadPackage("QM7_Sample.vpl"), &IVariantPackage::get_Contents);
+        return get(get(contents, &IPackageContents::get_Documents),
+                   &IPackageDocuments::get_Configuration);
+    }
+
     std::string journalPath_;
     std::string profilePath_;
     ComPtr<IProductApiLoader> loader_;
@@ -284,7 +310,9 @@ TEST_F(SimulatorTest, FailureRulesFailTheRightCalls) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        useProfile(std::string("# rule under test\n") + c.rule + "\n");
+        // Open is called again on the open connection, which the real API refuses.
+        useProfile(std::string("# rule under test\n") + c.rule +
+                   "\nstrict.connection_states = false\n");
         load();
         auto connection = get(get(product_, &IProduct::get_ConnectionServices),
                               &IConnectionServices::get_Connection);
@@ -344,7 +372,9 @@ TEST_F(SimulatorTest, RootObjectOffersWhatTheProfileSays) {
 }
 
 TEST_F(SimulatorTest, JournalListsCallsInOrderWithFailures) {
-    useProfile("fail.IProductMode.SetMode = 0x80004005 Mode refused\n");
+    // Unload comes while the objects are still held.
+    useProfile("fail.IProductMode.SetMode = 0x80004005 Mode refused\n"
+               "strict.unload_with_live_objects = false\n");
     load();
     auto connection = openConnection();
     auto productMode = mode();
@@ -387,6 +417,9 @@ TEST_F(SimulatorTest, PhoneCallsNeedAnOpenConnectionAndAnOnlinePhone) {
     EXPECT_TRUE(failureOf([&] { call(productMode, &IProductMode::SetMode, 5L); }));
     EXPECT_EQ(1, get(productMode, &IProductMode::WaitForOnline, 1000L));
     call(productMode, &IProductMode::SetMode, 5L);
+    // A mode change takes the phone offline until the online wait.
+    EXPECT_EQ(-1, get(productMode, &IProductMode::get_CurrentMode));
+    EXPECT_EQ(5, get(productMode, &IProductMode::WaitForOnline, 1000L));
     EXPECT_EQ(5, get(productMode, &IProductMode::get_CurrentMode));
 }
 
@@ -496,6 +529,7 @@ TEST_F(SimulatorTest, MessageChannelChecksEveryMessageInLocalMode) {
     // Not in Local mode: no answer at all.
     EXPECT_TRUE(failureOf([&] { send(kaloPlusMessage(1, {1, 2, 3})); }));
     call(mode(), &IProductMode::SetMode, 5L);
+    get(mode(), &IProductMode::WaitForOnline, 1000L);
 
     auto badHeader = kaloPlusMessage(1, {1, 2});
     badHeader[3] = 0x54;
@@ -554,9 +588,12 @@ TEST_F(SimulatorTest, CertificateAndSimLockFollowTheIdentity) {
         get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Certificates);
     std::vector<std::uint8_t> certificate = {'a', 'b', 'c'};
     Variant data = makeByteArray(certificate);
+    traceOnAndFlashMode();
     // Only the second scheme: target 0.
-    EXPECT_TRUE(
-        failureOf([&] { call(certificates, &ICertificates::Write, "R&D", data.get(), 2L); }));
+    auto wrongTarget =
+        failureOf([&] { call(certificates, &ICertificates::Write, "R&D", data.get(), 2L); });
+    ASSERT_TRUE(wrongTarget);
+    EXPECT_NE(std::string::npos, wrongTarget->description().find("target 2"));
     call(certificates, &ICertificates::Write, "R&D", data.get(), 0L);
     EXPECT_EQ(1, get(security, &ISecurity::get_RdCertificationStatus));
 
@@ -684,6 +721,9 @@ TEST_F(SimulatorTest, SharingStreamsTheTraceAndRefusesATakenPort) {
 }
 
 TEST_F(SimulatorTest, UnloadKeepsTheRootDllWhileItsObjectsLive) {
+    // The client may still hold an object when it unloads (the strict rule
+    // refuses that, see above); even then the DLL must stay for it.
+    useProfile("strict.unload_with_live_objects = false\n");
     load();
     auto connection = openConnection();
     product_.reset();
@@ -693,6 +733,316 @@ TEST_F(SimulatorTest, UnloadKeepsTheRootDllWhileItsObjectsLive) {
     connection.reset();
     ComPtr<IUnknown> root = get(loader_, &IProductApiLoader::Load);
     EXPECT_TRUE(queryInterface<IProduct>(root));
+}
+
+// Every strict rule refuses its call with a description naming what is wrong,
+// and its profile key relaxes it: then the same calls succeed.
+TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
+    const std::vector<std::uint8_t> certificateBytes = {'a', 'b', 'c'};
+    Variant certificate = makeByteArray(certificateBytes);
+    const std::string sprPath = tempFile("strict.spr");
+    struct Case {
+        const char* what;
+        const char* rule;
+        std::function<void()> calls; // the last call is the one the rule refuses
+        const char* descriptionPart;
+    };
+    const Case cases[] = {
+        {"Finish without a connection", "flasher_needs_connection",
+         [&] { call(flasher(), &IFlasher::Finish); }, "not open"},
+        {"SetOption without a connection", "flasher_needs_connection",
+         [&] { call(flasher(), &IFlasher::SetOption, 2L, 0L); }, "not open"},
+        {"PIN without a connection", "flasher_needs_connection",
+         [&] { call(flasher(), &IFlasher::SetSmartCardPin, "1234"); }, "not open"},
+        {"Open when open", "connection_states",
+         [&] { call(openConnection(), &IConnection::Open, "BUS_NAME:USB"); }, "already open"},
+        {"Close when closed", "connection_states",
+         [&] {
+             call(get(get(product_, &IProduct::get_ConnectionServices),
+                      &IConnectionServices::get_Connection),
+                  &IConnection::Close);
+         },
+         "not open"},
+        {"sharing Stop without Start", "connection_states",
+         [&] { call(get(openConnection(), &IConnection::get_Sharing), &IConnectionSharing::Stop); },
+         "not started"},
+        {"certificate write outside flash mode", "certificate_mode",
+         [&] {
+             openConnection();
+             call(certificates(), &ICertificates::Write, "R&D", certificate.get(), 2L);
+         },
+         "QM7 flash mode"},
+        {"certificate erase in flash mode without trace", "certificate_mode",
+         [&] {
+             openConnection();
+             call(modeControl(), &IModeControl::EnterFlashMode, "QM7");
+             call(certificates(), &ICertificates::Erase, "R&D", 2L);
+         },
+         "QM7 TRACE_ON"},
+        {"certificate write after a restart", "certificate_mode",
+         [&] {
+             openConnection();
+             traceOnAndFlashMode();
+             call(modeControl(), &IModeControl::Restart);
+             get(mode(), &IProductMode::WaitForOnline, 1000L);
+             call(certificates(), &ICertificates::Write, "R&D", certificate.get(), 2L);
+         },
+         "QM7 flash mode"},
+        {"flash mode of another platform", "certificate_mode",
+         [&] {
+             openConnection();
+             call(modeControl(), &IModeControl::EnterFlashMode, "KALO");
+         },
+         "platform KALO"},
+        {"phone call after SetMode before the online wait", "set_mode_offline",
+         [&] {
+             openConnection();
+             call(mode(), &IProductMode::SetMode, 5L);
+             get(get(get(product_, &IProduct::get_StateServices), &IStateServices::get_Information),
+                 &IProductInformation::GetInfo, 65L);
+         },
+         "not online"},
+        {"flasher option 3", "constants",
+         [&] {
+             openConnection();
+             call(flasher(), &IFlasher::SetOption, 3L, 0L);
+         },
+         "flasher option 3"},
+        {"option value 2", "constants",
+         [&] {
+             openConnection();
+             call(flasher(), &IFlasher::SetOption, 2L, 2L);
+         },
+         "expected 0 or 1"},
+        {"file kind 1", "constants",
+         [&] {
+             loadPackage("QM7_Sample.vpl");
+             call(queryInterface<IFlashFileList>(get(flasher(), &IFlasher::get_Files)),
+                  &IFlashFileList::AddFile, samplePath("QM7_ppm.bin"), VARIANT_FALSE, "", 1L, 2L);
+         },
+         "file kind 1"},
+        {"file type 5", "constants",
+         [&] {
+             loadPackage("QM7_Sample.vpl");
+             call(queryInterface<IFlashFileList>(get(flasher(), &IFlasher::get_Files)),
+                  &IFlashFileList::AddFile, samplePath("QM7_ppm.bin"), VARIANT_FALSE, "", 2L, 5L);
+         },
+         "file type 5"},
+        {"data items 0, 0", "constants",
+         [&] {
+             openConnection();
+             get(generator(), &ISprGenerator::CreateDataItems, 0L, 0L, "SimpleProductVerification");
+         },
+         "first data item argument 0"},
+        {"generation flags 1", "constants",
+         [&] {
+             openConnection();
+             auto g = generator();
+             auto items =
+                 get(g, &ISprGenerator::CreateDataItems, 1L, 0L, "SimpleProductVerification");
+             call(g, &ISprGenerator::Generate, sprPath, items, 1L);
+         },
+         "generation flags 1"},
+        {"package loader flags 1", "constants",
+         [&] {
+             call(getAs<IVariantPackageLoader>(
+                      getAs<IProductData>(product_, &IProduct::get_DataServices),
+                      &IProductData::get_VariantPackage),
+                  &IVariantPackageLoader::Configure, 1L);
+         },
+         "package loader flags 1"},
+        {"flash with another flasher's list", "object_origins",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             auto other = get(flasher(), &IFlasher::get_Files);
+             call(flasher(), &IFlasher::Flash, queryInterface<IFlashFiles>(other));
+         },
+         "own list"},
+        {"settings of another flasher", "object_origins",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             call(flasher(), &IFlasher::WriteSettings, get(flasher(), &IFlasher::get_Settings));
+         },
+         "this flasher's settings"},
+        {"verification items as settings", "object_origins",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             call(flasher(), &IFlasher::WriteSettings,
+                  get(generator(), &ISprGenerator::CreateDataItems, 1L, 0L,
+                      "SimpleProductVerification"));
+         },
+         "this flasher's settings"},
+        {"another generator's items", "object_origins",
+         [&] {
+             openConnection();
+             call(generator(), &ISprGenerator::Generate, sprPath,
+                  get(generator(), &ISprGenerator::CreateDataItems, 1L, 0L,
+                      "SimpleProductVerification"),
+                  0L);
+         },
+         "this generator's"},
+        {"unload while an object lives", "unload_with_live_objects",
+         [&] {
+             auto connection = openConnection();
+             product_.reset();
+             call(loader_, &IProductApiLoader::Unload);
+         },
+         "still alive"},
+    };
+    for (const Case& c : cases) {
+        for (bool relaxed : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (relaxed ? " (relaxed)" : ""));
+            useProfile(relaxed ? std::string("strict.") + c.rule + " = false\n" : "");
+            load();
+            auto failure = failureOf(c.calls);
+            if (relaxed) {
+                EXPECT_FALSE(failure) << failure->description();
+            } else if (!failure) {
+                ADD_FAILURE() << "not refused";
+            } else {
+                EXPECT_NE(std::string::npos, failure->description().find(c.descriptionPart))
+                    << failure->description();
+            }
+            DeleteFileW(toWide(sprPath).c_str());
+            freshSession();
+        }
+    }
+}
+
+// The time-out given to WaitForOnline is added to the package's own, 50000 ms
+// by default; an offline phone takes its boot time to come online.
+TEST_F(SimulatorTest, OnlineWaitTakesTheBootTime) {
+    useProfile("boot_time_ms = 400\n");
+    load();
+    openConnection();
+    auto productMode = mode();
+    call(modeControl(), &IModeControl::Restart);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(1, get(productMode, &IProductMode::WaitForOnline, 0L));
+    EXPECT_GE(GetTickCount64() - start, 350u);
+    EXPECT_EQ(1, get(productMode, &IProductMode::get_CurrentMode));
+    freshSession();
+
+    useProfile("boot_time_ms = 56000\n");
+    load();
+    openConnection();
+    productMode = mode();
+    // Online already: the wait returns at once, whatever its time-out.
+    EXPECT_EQ(1, get(productMode, &IProductMode::WaitForOnline, 0L));
+    call(modeControl(), &IModeControl::Restart);
+    auto tooShort = failureOf([&] { get(productMode, &IProductMode::WaitForOnline, 5000L); });
+    ASSERT_TRUE(tooShort);
+    EXPECT_NE(std::string::npos, tooShort->description().find("within 55000 ms"));
+    EXPECT_EQ(-1, get(productMode, &IProductMode::get_CurrentMode));
+}
+
+// What the Product API may answer but gives only when the profile asks.
+TEST_F(SimulatorTest, ProfileKeysGiveWhatTheProductApiMayAnswer) {
+    struct Case {
+        const char* profile;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"null_text.IPackageContents.Folder = true\nnull_text.IXmlNode.GetText = true\n",
+         [&] {
+             auto contents = get(loadPackage("QM7_Sample.vpl"), &IVariantPackage::get_Contents);
+             BSTR folder = nullptr;
+             EXPECT_EQ(S_OK, contents->get_Folder(&folder));
+             EXPECT_EQ(nullptr, folder);
+             auto packingList = get(get(contents, &IPackageContents::get_Documents),
+                                    &IPackageDocuments::get_PackingList);
+             Bstr xpath(L"/VariantPackingList/Variant/SwVersion");
+             BSTR text = nullptr;
+             EXPECT_EQ(S_OK, packingList->GetText(xpath.get(), &text));
+             EXPECT_EQ(nullptr, text);
+         }},
+        {"first_scheme_value = 1\nsecond_scheme_value = -2\n",
+         [&] {
+             openConnection();
+             auto identity =
+                 getAs<IProductIdentity>(get(get(product_, &IProduct::get_StateServices),
+                                             &IStateServices::get_IdentityServices),
+                                         &IIdentityServices::get_Identity);
+             EXPECT_EQ(1, get(identity, &IProductIdentity::get_FirstSchemeSupported));
+             EXPECT_EQ(-2, get(identity, &IProductIdentity::get_SecondSchemeSupported));
+         }},
+        {"offer_flash_file_list = false\n",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             auto f = flasher();
+             auto files = get(f, &IFlasher::get_Files);
+             EXPECT_FALSE(queryInterface<IFlashFileList>(files));
+             call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(files));
+         }},
+        {"offer_product_security = false\n",
+         [&] {
+             auto services = get(product_, &IProduct::get_SecurityServices);
+             EXPECT_FALSE(queryInterface<IProductSecurity>(services));
+             EXPECT_TRUE(queryInterface<ISecurityServices>(services));
+         }},
+        {"empty_node_lists = true\n",
+         [&] {
+             auto none = get(configuration(), &IXmlNode::SelectNodes, L"/Nothing");
+             EXPECT_EQ(0, get(none, &IXmlNodeList::get_Count));
+         }},
+        {"accept_empty_certificate = true\n",
+         [&] {
+             openConnection();
+             traceOnAndFlashMode();
+             Variant empty = makeByteArray(std::vector<std::uint8_t>{});
+             call(certificates(), &ICertificates::Write, "R&D", empty.get(), 2L);
+         }},
+        {"events_on_calling_thread = true\n",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             auto f = flasher();
+             RecordingSink sink;
+             DWORD cookie = kNotConnected;
+             ASSERT_EQ(S_OK, adviseEvents(f.get(), DIID_IFlasherEvents, &sink, cookie));
+             call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(get(f, &IFlasher::get_Files)));
+             unadviseEvents(f.get(), DIID_IFlasherEvents, cookie);
+             ASSERT_EQ(5u, sink.events().size());
+             for (const auto& e : sink.events())
+                 EXPECT_EQ(GetCurrentThreadId(), e.thread);
+         }},
+        {"late_events = true\n",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             auto f = flasher();
+             RecordingSink sink;
+             DWORD cookie = kNotConnected;
+             ASSERT_EQ(S_OK, adviseEvents(f.get(), DIID_IFlasherEvents, &sink, cookie));
+             call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(get(f, &IFlasher::get_Files)));
+             EXPECT_EQ(4u, sink.events().size());
+             for (int i = 0; i < 100 && sink.events().size() < 5; ++i)
+                 Sleep(10);
+             unadviseEvents(f.get(), DIID_IFlasherEvents, cookie);
+             ASSERT_EQ(5u, sink.events().size());
+             EXPECT_EQ("100", sink.events().back().args[1]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        load();
+        c.check();
+        freshSession();
+    }
+    // Without its key, the stand-in refuses an empty certificate.
+    load();
+    openConnection();
+    traceOnAndFlashMode();
+    Variant empty = makeByteArray(std::vector<std::uint8_t>{});
+    auto refused =
+        failureOf([&] { call(certificates(), &ICertificates::Write, "R&D", empty.get(), 2L); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(E_INVALIDARG, refused->code());
 }
 
 } // namespace

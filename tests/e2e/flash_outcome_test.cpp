@@ -1,0 +1,137 @@
+// What the operator is told about a flash: the failure that ended it, even
+// when the clean-up call after it fails as well, and a flash that would
+// flash nothing.
+
+#include "SampleBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace quarn::e2e {
+namespace {
+
+const std::string kFinishFailed = "Finishing the flasher after the failure failed: ";
+const std::string kNothingToFlash =
+    "Nothing to flash: no file of the package is left in the list of flashing files.";
+
+// A package whose files are named in its configuration: each "name:subtype:index:usecase".
+std::string configuration(const std::vector<std::vector<std::string>>& files) {
+    std::string text = "<?xml version=\"1.0\"?>\n<VariantConfiguration><Variant><FileList>";
+    for (const auto& f : files)
+        text += "<File><Name>" + f[0] + "</Name><FileIndex>" + f[2] + "</FileIndex><FileSubType>" +
+                f[1] +
+                "</FileSubType><Extract>false</Extract><Parameters></Parameters>"
+                "<UseCases><UseCase>" +
+                f[3] + "</UseCase></UseCases></File>";
+    return text + "</FileList><Settings></Settings></Variant></VariantConfiguration>\n";
+}
+
+std::string packingList(const std::string& configurationName) {
+    return "<?xml version=\"1.0\"?>\n<VariantPackingList><ConfigurationFile>" + configurationName +
+           "</ConfigurationFile><Variant><SwVersion>V 1</SwVersion><FileList><File><Name>"
+           "QM7_simlock.bin</Name><FileSubType>SimLock</FileSubType></File></FileList></Variant>"
+           "</VariantPackingList>\n";
+}
+
+class FlashOutcome : public SampleBatch {
+  protected:
+    void SetUp() override {
+        SampleBatch::SetUp();
+        // Refurbish files: the main image only (the Ppm file serves another use case).
+        writePackage("Main", {{"QM7_mcu.bin", "Mcu", "1", "Refurbish"},
+                              {"QM7_ppm.bin", "Ppm", "2", "Service"}});
+        // Refurbish files: the main image and memory card content.
+        writePackage("Card", {{"QM7_mcu.bin", "Mcu", "1", "Refurbish"},
+                              {"QM7_mmc.bin", "MemoryCardContent", "2", "Refurbish"}});
+    }
+
+    void writePackage(const std::string& name, const std::vector<std::vector<std::string>>& files) {
+        writeFile(dir_.file(name + ".vpl"), packingList(name + "_config.xml"));
+        writeFile(dir_.file(name + "_config.xml"), configuration(files));
+    }
+};
+
+// The last attempt fails and the step closes the connection; the Finish of
+// its error exit then fails for want of a connection. The flash's own
+// failure is what the console, the log and the run report give.
+TEST_F(FlashOutcome, FailedFlashIsReportedThoughTheFinishAfterItFails) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    for (const Case& c : {Case{"one attempt", {"-ss"}}, Case{"two attempts", {"-ss", "-r", "2"}}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"-pr", dir_.file("report.jsonl")});
+        DeleteFileA(dir_.file("report.jsonl").c_str());
+        RunResult result =
+            run({"A.vpl", "B.vpl"}, options, "fail.IFlasher.Flash = 0x80004005 Flash broke\n");
+        ASSERT_EQ(result.exitCode, 0u) << result.output;
+
+        const std::size_t close = find("IConnection.Close()");
+        ASSERT_LT(close, journal_.size());
+        EXPECT_EQ(journal_[find("IFlasher.Finish(", close)], "IFlasher.Finish() -> 0x80004005");
+        EXPECT_TRUE(logHas("A (1/2) : Flash broke (0x80004005)")) << logContent_;
+        EXPECT_TRUE(logHas("A (1/2) : " + kFinishFailed +
+                           "The connection to the product is not open (0x80004005)"))
+            << logContent_;
+        EXPECT_TRUE(contains(result.output, "Flash broke (0x80004005)")) << result.output;
+        EXPECT_FALSE(contains(result.output, "not open")) << result.output;
+        EXPECT_TRUE(contains(readFile(dir_.file("report.jsonl")),
+                             "\"error_text\":\"Flash broke (0x80004005)\""));
+        // B fails the same way on the connection opened again.
+        EXPECT_TRUE(logHas("B (2/2) : Flash broke (0x80004005)")) << logContent_;
+    }
+}
+
+// With -smcu the step builds the flasher's list itself; when no file is left
+// in it, the variant fails instead of flashing nothing, and -check reports
+// the package alike. The Product API answers a query that selects nothing
+// with an empty list here.
+TEST_F(FlashOutcome, NothingToFlashFailsTheVariant) {
+    const std::string emptyLists = "empty_node_lists = true\n";
+    struct Case {
+        const char* package;
+        std::vector<std::string> options;
+        unsigned long exitCode;
+        bool nothingToFlash; // the variant fails with the "Nothing to flash" line
+        std::size_t flashes;
+    };
+    const Case cases[] = {
+        {"Main", {"-smcu", "-ss"}, 0, true, 0},
+        {"Card", {"-smcu", "-smmc", "-ss"}, 0, true, 0},
+        {"Main", {"-smcu", "-ss", "-a"}, 48, true, 0},
+        {"Main", {"-smcu", "-check"}, 48, true, 0},
+        {"Card", {"-smcu", "-smmc", "-check"}, 48, true, 0},
+        // Something left to flash, or no flash at all: no such failure.
+        {"Card", {"-smcu", "-ss"}, 0, false, 1},
+        {"Card", {"-smcu", "-check"}, 0, false, 0},
+        {"Main", {"-smcu", "-sf"}, 0, false, 0},
+        {"Main", {"-ss"}, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        std::string options;
+        for (const auto& o : c.options)
+            options += o + " ";
+        SCOPED_TRACE(std::string(c.package) + " " + options);
+        RunResult result = run({std::string(c.package) + ".vpl"}, c.options, emptyLists);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        const std::string label = std::string(c.package) + " (1/1) : ";
+        EXPECT_EQ(logHas(label + kNothingToFlash), c.nothingToFlash) << logContent_;
+        EXPECT_EQ(logHas(label + "done."), !c.nothingToFlash) << logContent_;
+        EXPECT_EQ(count("IFlasher.Flash("), c.flashes);
+        if (c.nothingToFlash && c.exitCode == 0) {
+            EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+        }
+        if (c.exitCode == 48 && !contains(options, "-check")) {
+            EXPECT_TRUE(contains(result.output, "\r\nERROR: Nothing to flash")) << result.output;
+        }
+    }
+}
+
+} // namespace
+} // namespace quarn::e2e
