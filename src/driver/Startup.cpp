@@ -56,6 +56,10 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
 
 void GeneratorApp::unload() {
     try {
+        // Every object of the Product API is released before it is unloaded:
+        // the connection and its sharing are kept for the stop's clean-up.
+        sharing_.reset();
+        connection_.reset();
         product_.reset();
         call(loader_, &IProductApiLoader::Unload);
         loader_.reset();

@@ -1002,16 +1002,26 @@ TEST_F(RunReport, StationOutsideAsciiInUtf8) {
 TEST_F(RunReport, UnusablePathEndsTheRunBeforeItStarts) {
     CreateDirectoryA(dir_.file("folder.jsonl").c_str(), nullptr);
     CreateDirectoryA(dir_.file("folder.csv").c_str(), nullptr);
-    for (const std::string& path : {dir_.file("missing\\report.jsonl"), dir_.file("folder.jsonl"),
-                                    dir_.file("missing\\report.csv"), dir_.file("folder.csv")}) {
+    // A path in a missing folder cannot be written (41); a folder given as the
+    // report is refused as no file, naming the option (45).
+    struct Case {
+        std::string path;
+        unsigned code;
+        std::string message;
+    };
+    const std::string unwritable = "\r\nERROR: The given run report file cannot be written.\r\n";
+    const std::string folder = "\r\nERROR: The value of -pr names a folder, not a file: ";
+    for (const Case& c : std::vector<Case>{{dir_.file("missing\\report.jsonl"), 41, unwritable},
+                                           {dir_.file("folder.jsonl"), 45, folder},
+                                           {dir_.file("missing\\report.csv"), 41, unwritable},
+                                           {dir_.file("folder.csv"), 45, folder}}) {
+        const std::string& path = c.path;
         RunSetup setup;
         setup.arguments = {"-v", dir_.file("A.vpl"), "-pr", path};
         setup.workingDirectory = dir_.path();
         RunResult result = runQuarn(setup);
-        EXPECT_EQ(result.exitCode, 41u) << path << result.output;
-        EXPECT_TRUE(
-            contains(result.output, "\r\nERROR: The given run report file cannot be written.\r\n"))
-            << result.output;
+        EXPECT_EQ(result.exitCode, c.code) << path << result.output;
+        EXPECT_TRUE(contains(result.output, c.message)) << result.output;
         // Nothing of the run has started: no log file.
         EXPECT_FALSE(fileExists(dir_.file("quarn_00.log"))) << path;
     }

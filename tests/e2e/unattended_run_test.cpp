@@ -68,7 +68,10 @@ TEST_F(UnattendedRun, LogFolderWhoseLogFileDoesNotFitEndsTheRunBeforeItStarts) {
     const std::string logs = folderOfLength(250);
     RunResult result = run({"-v", qm7(), "-pl", logs, "-sf", "-ss", "-sv"});
     EXPECT_EQ(result.exitCode, 37u) << result.output;
-    EXPECT_TRUE(contains(result.output, kPathTooLong)) << result.output;
+    // The message names the path that the run built, not "a given path".
+    EXPECT_FALSE(contains(result.output, kPathTooLong)) << result.output;
+    EXPECT_TRUE(contains(result.output, "longer than 260 characters")) << result.output;
+    EXPECT_TRUE(contains(result.output, "quarn_00.log")) << result.output;
     EXPECT_TRUE(journal_.empty()) << "the Product API was loaded:\n" << journal_;
 }
 

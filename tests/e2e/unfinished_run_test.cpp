@@ -184,11 +184,19 @@ TEST_F(UnfinishedRun, SixQuarnsSideBySideInOneFolder) {
     for (const auto& result : results)
         EXPECT_EQ(result.exitCode, 0u) << result.output;
 
-    // Six logs, six numbers; each log is one run's alone.
+    // Six logs, six numbers; each log is one run's alone. Which numbers is a
+    // matter of timing: a run that starts after another ended follows the
+    // ring from the newest log, and skips numbers that running quarns hold.
+    std::vector<std::string> logs;
+    for (int n = 0; n < 100; ++n) {
+        const std::string log =
+            dir_.file(std::string("quarn_") + (n < 10 ? "0" : "") + std::to_string(n) + ".log");
+        if (fileExists(log))
+            logs.push_back(log);
+    }
+    ASSERT_EQ(logs.size(), static_cast<std::size_t>(kRuns));
     std::set<std::string> connections;
-    for (int n = 0; n < kRuns; ++n) {
-        const std::string log = dir_.file("quarn_0" + std::to_string(n) + ".log");
-        ASSERT_TRUE(fileExists(log)) << log;
+    for (const std::string& log : logs) {
         const std::vector<std::string> texts = logTexts(readFile(log));
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Connection opened."), 1) << log;
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Connection closed."), 1) << log;
@@ -199,7 +207,6 @@ TEST_F(UnfinishedRun, SixQuarnsSideBySideInOneFolder) {
                     connections.insert(log + " " + std::to_string(k));
     }
     EXPECT_EQ(connections.size(), static_cast<std::size_t>(kRuns));
-    EXPECT_FALSE(fileExists(dir_.file("quarn_06.log")));
 
     // Every record parses; each run (by its run_id) has one run_start and
     // one run_end, and names one of the six logs.

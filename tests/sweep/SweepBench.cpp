@@ -15,6 +15,7 @@ namespace {
 const char* const kRunFolders[] = {"work", "log", "spr", "sim"};
 const std::string kLogFile = "quarn_00.log";
 const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
+const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
 
 std::string programFolder() {
     char path[MAX_PATH];
@@ -89,7 +90,7 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
     return outcome;
 }
 
-// quarn may write its log, its failed-variants list in the working folder and
+// quarn may write its log, its failed-variants and resume lists in the working folder and
 // SPR files; the simulator its journal. Anything else is a stray write, and so
 // is any change to the packages or next to the programs.
 void SweepBench::strayFiles(RunOutcome& outcome) const {
@@ -97,7 +98,7 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
         const std::string folder = path.parent_path().filename().string();
         const std::string name = path.filename().string();
         if (folder == "work")
-            return name == kFailedListFile;
+            return name == kFailedListFile || name == kResumeListFile;
         if (folder == "log")
             return name == kLogFile;
         if (folder == "spr")
