@@ -13,10 +13,26 @@ namespace quarn {
 
 namespace {
 
+// Sets the console input mode for its lifetime, then gives the old one back.
+class ConsoleInputMode {
+  public:
+    ConsoleInputMode(HANDLE input, DWORD oldMode, DWORD mode) : input_(input), oldMode_(oldMode) {
+        SetConsoleMode(input_, mode);
+    }
+    ~ConsoleInputMode() { SetConsoleMode(input_, oldMode_); }
+    ConsoleInputMode(const ConsoleInputMode&) = delete;
+    ConsoleInputMode& operator=(const ConsoleInputMode&) = delete;
+
+  private:
+    HANDLE input_;
+    DWORD oldMode_;
+};
+
 // Reads keys until the space bar; EOF when there is no console input.
 int readUntilSpace(const std::function<void()>& whileWaiting) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+    if (!GetConsoleMode(input, &mode)) {
         // No console: _getch gives EOF at once.
         int key;
         do
@@ -24,18 +40,23 @@ int readUntilSpace(const std::function<void()>& whileWaiting) {
         while (key != ' ' && key != EOF);
         return key;
     }
-    // Short naps between looks at the keyboard, so that a stop ends the
-    // wait at once.
+    // Key events one at a time, without echo, while Ctrl+C stays a stop. The
+    // input is waited for on its handle, in short slices so that a stop ends
+    // the wait at once: a console that is a terminal (Wine's) reads the
+    // terminal only for a read or a wait, never for a mere look (_kbhit).
+    const ConsoleInputMode keysOneByOne(input, mode, ENABLE_PROCESSED_INPUT);
     constexpr DWORD kNapMs = 20;
     for (;;) {
         whileWaiting();
-        if (!_kbhit()) {
-            Sleep(kNapMs);
+        if (WaitForSingleObject(input, kNapMs) != WAIT_OBJECT_0)
             continue;
-        }
-        const int key = _getch();
-        if (key == ' ' || key == EOF)
-            return key;
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        if (!ReadConsoleInputW(input, &record, 1, &read))
+            return EOF;
+        if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+            record.Event.KeyEvent.uChar.UnicodeChar == L' ')
+            return ' ';
     }
 }
 
