@@ -40,10 +40,10 @@ void OperationGate::setLineListener(std::function<void(const std::string&)> list
     listener_ = std::move(listener);
 }
 
-std::optional<Failure> OperationGate::enter(const std::string& name) {
+std::optional<Failure> OperationGate::enter(const std::string& name, long& number, long& call) {
     std::lock_guard lock(mutex_);
-    long number = next_++;
-    long call = ++callsByName_[name];
+    number = next_++;
+    call = ++callsByName_[name];
     if (!profile_.error().empty())
         return Failure{E_FAIL, "Simulator profile: " + profile_.error()};
     for (const OperationRule& rule : profile_.operationRules())
@@ -54,6 +54,32 @@ std::optional<Failure> OperationGate::enter(const std::string& name) {
     if (const auto& from = profile_.fromRule(); from && number >= from->first)
         return from->second;
     return std::nullopt;
+}
+
+void OperationGate::holdIfAsked(long number, const std::string& name, long call) const {
+    const std::string* heldBy = nullptr;
+    if (const auto hold = profile_.holds().find(number); hold != profile_.holds().end())
+        heldBy = &hold->second;
+    else if (const auto named = profile_.namedHolds().find({name, call});
+             named != profile_.namedHolds().end())
+        heldBy = &named->second;
+    if (!heldBy)
+        return;
+    // The file tells the test which call is held; the test removes it to let
+    // the call go on. A test that never does is not waited for forever.
+    const std::wstring path = wide(*heldBy);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string text = name + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    constexpr ULONGLONG kLongestHoldMs = 120000;
+    const ULONGLONG until = GetTickCount64() + kLongestHoldMs;
+    while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < until)
+        Sleep(5);
 }
 
 HRESULT OperationGate::leave(REFIID iid, const std::string& name, const std::string& args,

@@ -40,7 +40,9 @@ class OperationGate {
 
     template <class Body>
     HRESULT run(REFIID iid, const char* name, const std::string& args, Body&& body) {
-        std::optional<Failure> failure = enter(name);
+        long number = 0, call = 0;
+        std::optional<Failure> failure = enter(name, number, call);
+        holdIfAsked(number, name, call);
         if (!failure) {
             try {
                 body();
@@ -56,7 +58,9 @@ class OperationGate {
     }
 
   private:
-    std::optional<Failure> enter(const std::string& name);
+    std::optional<Failure> enter(const std::string& name, long& number, long& call);
+    // Blocks the calling thread while the profile holds this operation.
+    void holdIfAsked(long number, const std::string& name, long call) const;
     HRESULT leave(REFIID iid, const std::string& name, const std::string& args,
                   const std::optional<Failure>& failure);
 

@@ -13,7 +13,7 @@ namespace sim {
 
 namespace {
 
-// Plain keys; "info.", "setting.", "verification." and "fail." keys are handled apart.
+// Plain keys; "info.", "setting.", "verification.", "fail." and "hold." keys are handled apart.
 const std::set<std::string> kKnownKeys = {
     "imei",
     "product_type",
@@ -135,6 +135,21 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
         } else {
             error_ = where + "unknown failure rule: " + key;
         }
+        return;
+    }
+    if (startsWith(key, "hold.")) {
+        const std::string rule = key.substr(5);
+        const size_t dot = rule.rfind('.');
+        const std::string head = dot == std::string::npos ? "" : rule.substr(0, dot);
+        const std::string n = dot == std::string::npos ? "" : rule.substr(dot + 1);
+        if (!allDigits(n) || head.empty() || value.empty()) {
+            error_ = where + "a hold needs an operation, a number and a file path: " + key;
+            return;
+        }
+        if (head == "op")
+            holds_[std::atol(n.c_str())] = value;
+        else
+            namedHolds_[{head, std::atol(n.c_str())}] = value;
         return;
     }
     if (startsWith(key, "strict.")) {

@@ -51,6 +51,13 @@ class Profile {
     // Rules counted over all operations: the N-th one, and every one from the N-th on.
     const std::map<long, Failure>& nthRules() const { return nthRules_; }
     const std::optional<std::pair<long, Failure>>& fromRule() const { return fromRule_; }
+    // "hold.op.N = PATH": the N-th operation waits, before it does anything,
+    // while the file PATH that it creates exists; "hold.Interface.Method.K"
+    // the K-th call of that operation.
+    const std::map<long, std::string>& holds() const { return holds_; }
+    const std::map<std::pair<std::string, long>, std::string>& namedHolds() const {
+        return namedHolds_;
+    }
 
   private:
     void addLine(const std::string& key, const std::string& value, int lineNumber);
@@ -59,6 +66,8 @@ class Profile {
     std::vector<OperationRule> operationRules_;
     std::map<long, Failure> nthRules_;
     std::optional<std::pair<long, Failure>> fromRule_;
+    std::map<long, std::string> holds_;
+    std::map<std::pair<std::string, long>, std::string> namedHolds_;
     std::string error_;
 };
 
