@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -124,9 +125,10 @@ RunResult runQuarn(const RunSetup& setup) {
     BOOL started = FALSE;
     DWORD error = 0;
     for (int attempt = 1; attempt <= kStartTries && !started; ++attempt) {
-        started = CreateProcessW(
-            nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-            workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process);
+        started = CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
+                                 setup.whileRunning ? CREATE_NEW_CONSOLE : 0, environment.data(),
+                                 workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                                 &startup, &process);
         if (!started) {
             error = GetLastError();
             std::fprintf(stderr, "cannot start quarn.exe (error %lu, try %d of %d)\n",
@@ -150,6 +152,9 @@ RunResult runQuarn(const RunSetup& setup) {
                       nullptr);
         CloseHandle(inWrite);
     });
+    std::thread observer;
+    if (setup.whileRunning)
+        observer = std::thread([&] { setup.whileRunning(process.dwProcessId); });
     // Read until quarn has ended and its output is drained. Waiting for the end
     // of the pipe instead would hang: helper processes that Wine starts on
     // quarn's behalf may inherit the pipe and outlive quarn.
@@ -177,12 +182,47 @@ RunResult runQuarn(const RunSetup& setup) {
         }
     }
     feeder.join();
+    if (observer.joinable())
+        observer.join();
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(outRead);
     return result;
+}
+
+bool pressConsoleKeys(unsigned long processId, int presses) {
+    // A process has one console at a time: one press sequence at a time.
+    static std::mutex consoleUse;
+    std::lock_guard lock(consoleUse);
+    FreeConsole();
+    if (!AttachConsole(processId))
+        return false;
+    // The event reaches every process of the console, this one included.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    bool delivered = true;
+    for (int press = 0; press < presses; ++press) {
+        if (press)
+            Sleep(50); // as fast as fingers go, and two events, not one
+        delivered = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) && delivered;
+    }
+    // The events are delivered by threads of their own: let them arrive
+    // before the console is left.
+    Sleep(100);
+    FreeConsole();
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    return delivered;
+}
+
+bool waitForFile(const std::string& path, unsigned long timeLimitMs) {
+    const ULONGLONG until = GetTickCount64() + timeLimitMs;
+    while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() > until)
+            return false;
+        Sleep(5);
+    }
+    return true;
 }
 
 TempDir::TempDir() {

@@ -3,6 +3,7 @@
 // Support for end-to-end tests: start quarn.exe as a user would, with the
 // simulated Product API, and look at what it leaves behind.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,10 +23,22 @@ struct RunSetup {
     std::string input;                              // standard input text
     unsigned long timeLimitMs = 0;                  // 0: wait as long as it runs
     std::vector<std::wstring> wideArguments;        // after `arguments`, in UTF-16
+    // Called on a thread of its own once quarn has started, with its process
+    // id; the run waits for it. quarn then gets a console of its own (its
+    // standard handles stay the pipes), so that pressConsoleKeys reaches it.
+    std::function<void(unsigned long processId)> whileRunning;
 };
 
 // Runs quarn.exe (next to this test program) and waits for it to end.
 RunResult runQuarn(const RunSetup& setup);
+
+// Delivers `presses` Ctrl+C events to the console of a quarn started with
+// RunSetup::whileRunning, as the console delivers an operator's presses:
+// this process joins that console for the moment. False when it could not.
+bool pressConsoleKeys(unsigned long processId, int presses);
+
+// Waits until the file exists, up to `timeLimitMs`; true when it does.
+bool waitForFile(const std::string& path, unsigned long timeLimitMs);
 
 // A fresh folder under the temporary folder, removed with its content at the end.
 class TempDir {

@@ -12,7 +12,8 @@ void SampleBatch::SetUp() {
 }
 
 RunResult SampleBatch::run(const std::vector<std::string>& packages,
-                           const std::vector<std::string>& options, const std::string& profile) {
+                           const std::vector<std::string>& options, const std::string& profile,
+                           std::function<void(unsigned long processId)> whileRunning) {
     // A log left by an earlier run would give this one another number.
     for (int n = 0; n < 100; ++n)
         DeleteFileA(
@@ -23,6 +24,7 @@ RunResult SampleBatch::run(const std::vector<std::string>& packages,
     setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
     setup.workingDirectory = dir_.path();
     setup.environment = simulatorEnvironment(dir_, profile);
+    setup.whileRunning = std::move(whileRunning);
     RunResult result = runQuarn(setup);
     journal_ = lines(readFile(dir_.file("journal.txt")));
     logContent_ = readFile(dir_.file("quarn_00.log"));

@@ -20,9 +20,11 @@ class SampleBatch : public ::testing::Test {
 
     // Runs the packages listed (names relative to the folder) with -vf and
     // the options given, against a simulated phone with the profile given;
-    // then reads the journal and the log.
+    // then reads the journal and the log. `whileRunning` (RunSetup) acts on
+    // the run meanwhile.
     RunResult run(const std::vector<std::string>& packages, const std::vector<std::string>& options,
-                  const std::string& profile = "");
+                  const std::string& profile = "",
+                  std::function<void(unsigned long processId)> whileRunning = {});
 
     // The journal position of the first line from `from` on that starts so;
     // journal_.size() when there is none.
