@@ -218,13 +218,17 @@ void GeneratorApp::runPackages(std::size_t& reached) {
         try {
             runPackage(path, index, index + 1 == count, failVariant);
         } catch (const RunStopped&) {
-            // The package under way did not succeed: it is a failed one.
+            // The package under way did not succeed: it is a failed one;
+            // unless it had ended its steps and only its record was being
+            // completed: it is done, as it was shown.
             if (report_.variantOpen) {
-                failedVariants_.push_back(path);
-                if (!report_.variant.failure)
-                    report_.variant.failure =
-                        ReportFailure{static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText};
-                endConsoleLine();
+                if (!succeeded_[index]) {
+                    failedVariants_.push_back(path);
+                    if (!report_.variant.failure)
+                        report_.variant.failure = ReportFailure{
+                            static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText};
+                    endConsoleLine();
+                }
                 endVariantReport();
             }
             stopping_.inPackage = false;
@@ -303,8 +307,9 @@ void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool l
     reportStep("online_wait", [&] { waitForOnline(); });
     showSuccess(label_, "done.");
     endConsoleLine();
-    endVariantReport();
+    // Done once shown: a stop while its record is completed does not undo it.
     succeeded_[index] = true;
+    endVariantReport();
 }
 
 } // namespace quarn
