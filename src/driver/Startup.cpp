@@ -38,7 +38,7 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
         throw ComError(E_POINTER);
     product_ = queryInterface<IProduct>(root);
 
-    logClaim_ = claimLogNumber(options_.logFolder());
+    logClaim_ = claimLogNumber(options_.logFolder(), options_.currentDirectory);
     logNumber_ = logClaim_.number;
     log_.setPath(quarn::logFilePath(options_.logFolder(), logNumber_));
     log_.onFirstFailure([this](const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace quarn {
@@ -26,12 +27,38 @@ HANDLE holdLogFile(const std::string& path, DWORD creation) {
                        creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The list names of a number in a folder, held by a named object of the
+// system for the run: it goes with the process however that ends, and
+// leaves nothing on disk. The name stands for the folder whatever its case.
+HANDLE holdListNames(const std::string& listFolder, const std::string& number) {
+    std::string folder = listFolder;
+    if (!folder.empty())
+        CharUpperBuffA(folder.data(), static_cast<DWORD>(folder.size()));
+    std::uint64_t digest = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : folder)
+        digest = (digest ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "Local\\quarn.lists.%016llx.%s",
+                  static_cast<unsigned long long>(digest), number.c_str());
+    HANDLE held = CreateMutexA(nullptr, FALSE, name);
+    if (held && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(held);
+        return nullptr;
+    }
+    // Without the object (none can be made) the names are not held, as before.
+    return held ? held : INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
-LogNumberClaim claimLogNumber(const std::string& logFolder) {
+LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& listFolder) {
     const std::string ringNumber = nextLogNumber(fileSearch(logFolder, "quarn_*.log"));
     std::string number = ringNumber;
     for (int tried = 0; tried < kRingSize; ++tried, number = followingNumber(number)) {
+        HANDLE listNames = holdListNames(listFolder, number);
+        if (!listNames)
+            continue; // a running quarn writes its lists under this number here
+        auto names = std::make_unique<FileHandle>(listNames);
         const std::string path = logFilePath(logFolder, number);
         DWORD creation = CREATE_NEW;
         if (!DeleteFileA(path.c_str())) {
@@ -44,7 +71,7 @@ LogNumberClaim claimLogNumber(const std::string& logFolder) {
         }
         HANDLE held = holdLogFile(path, creation);
         if (held != INVALID_HANDLE_VALUE)
-            return {number, std::make_unique<FileHandle>(held)};
+            return {number, std::make_unique<FileHandle>(held), std::move(names)};
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_SHARING_VIOLATION)
             break;
         // Another quarn made it between the delete and the creation.

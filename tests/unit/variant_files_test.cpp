@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -75,7 +76,7 @@ TEST(LogNumber, DeletesTheLogItWillReuse) {
     folder.touch("quarn_00.log", base + 1 * second);
     folder.touch("quarn_01.log", base + 3 * second);
     std::string reused = folder.touch("quarn_02.log", base + 2 * second);
-    const LogNumberClaim claim = claimLogNumber(folder.path() + "\\");
+    const LogNumberClaim claim = claimLogNumber(folder.path() + "\\", folder.path() + "\\");
     EXPECT_EQ(claim.number, "02");
     // The old log is gone: the run starts that file empty.
     EXPECT_FALSE(fs::exists(reused) && fs::file_size(reused) > 0);
@@ -90,9 +91,9 @@ TEST(LogNumber, SkipsNumbersHeldByOtherRuns) {
     const std::uint64_t base = 133000000000000000ull, oneSecond = 10000000ull;
     // Back-dates a log (it may be held: others may still write to it).
     auto setTime = [&](const std::string& name, std::uint64_t time) {
-        HANDLE h = CreateFileA((logs + name).c_str(), FILE_WRITE_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
+        HANDLE h =
+            CreateFileA((logs + name).c_str(), FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
         FILETIME ft{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
         SetFileTime(h, nullptr, nullptr, &ft);
@@ -100,24 +101,44 @@ TEST(LogNumber, SkipsNumbersHeldByOtherRuns) {
     };
     folder.touch("quarn_00.log", base);
     folder.touch("quarn_98.log", base + oneSecond);
-    LogNumberClaim first = claimLogNumber(logs);
+    LogNumberClaim first = claimLogNumber(logs, logs);
     ASSERT_EQ(first.number, "99");
     ASSERT_TRUE(first.hold);
     // As if both had looked at the folder at once: the ring still says 99.
     setTime("quarn_99.log", base - oneSecond);
-    LogNumberClaim second = claimLogNumber(logs);
+    LogNumberClaim second = claimLogNumber(logs, logs);
     EXPECT_EQ(second.number, "00");
     setTime("quarn_00.log", base - oneSecond);
-    LogNumberClaim third = claimLogNumber(logs);
+    LogNumberClaim third = claimLogNumber(logs, logs);
     EXPECT_EQ(third.number, "01");
     // The run appends to its own log while it holds it.
     std::ofstream(logs + "quarn_99.log", std::ios::app) << "line";
     EXPECT_EQ(fs::file_size(logs + "quarn_99.log"), 4u);
     // Released, the number is the ring's again.
-    first.hold.reset();
+    first = LogNumberClaim{};
     setTime("quarn_99.log", base - oneSecond);
     setTime("quarn_01.log", base - oneSecond);
-    EXPECT_EQ(claimLogNumber(logs).number, "99");
+    EXPECT_EQ(claimLogNumber(logs, logs).number, "99");
+}
+
+// Quarns with log folders of their own but one working folder, where every
+// run writes its lists: a number whose list names a running quarn holds
+// there is skipped, whatever the case the folder is written in, so that no
+// run's list replaces another's; another working folder is not concerned.
+TEST(LogNumber, RunsSharingAWorkingFolderNeverShareListNames) {
+    TempFolder logsA, logsB, logsC, logsD, work, otherWork;
+    const std::string lists = work.path() + "\\";
+    std::string listsInCapitals = lists;
+    for (char& c : listsInCapitals)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    LogNumberClaim first = claimLogNumber(logsA.path() + "\\", lists);
+    EXPECT_EQ(first.number, "00");
+    LogNumberClaim second = claimLogNumber(logsB.path() + "\\", listsInCapitals);
+    EXPECT_EQ(second.number, "01");
+    EXPECT_EQ(claimLogNumber(logsC.path() + "\\", otherWork.path() + "\\").number, "00");
+    // Released, the number is free again.
+    first = LogNumberClaim{};
+    EXPECT_EQ(claimLogNumber(logsD.path() + "\\", lists).number, "00");
 }
 
 } // namespace
