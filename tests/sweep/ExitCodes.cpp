@@ -45,6 +45,7 @@ std::optional<std::string> quarnExitMessage(unsigned long code) {
              "\nconnection sharing and try again."},
         {36, ""}, // an SPR file name that names no plain file in the output folder
         {37, "\nERROR: A given path or the working directory is longer than 260 characters."},
+        {46, "\nERROR: The run was stopped by the operator."},
     };
     auto found = messages.find(code);
     if (found == messages.end())

@@ -36,13 +36,6 @@ std::string withoutCarriageReturns(std::string text) {
     return text;
 }
 
-// "NAME (i/n) : ": the file name without its extension, the position and count.
-std::string labelOf(const std::string& path, std::size_t position, std::size_t count) {
-    std::string name = path.substr(path.find_last_of('\\') + 1);
-    name = name.substr(0, name.find_last_of('.'));
-    return name + " (" + std::to_string(position) + "/" + std::to_string(count) + ") : ";
-}
-
 bool failed(const std::string& journalLine) {
     return journalLine.find(") -> 0x") != std::string::npos;
 }
@@ -56,6 +49,14 @@ std::set<unsigned long> returnedFailures(const std::vector<std::string>& journal
             codes.insert(std::stoul(line.substr(at + 6), nullptr, 16));
     }
     return codes;
+}
+
+} // namespace
+
+std::string labelOf(const std::string& path, std::size_t position, std::size_t count) {
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    name = name.substr(0, name.find_last_of('.'));
+    return name + " (" + std::to_string(position) + "/" + std::to_string(count) + ") : ";
 }
 
 // The log's lines: every one starts with its time stamp and ends with CR LF.
@@ -129,6 +130,8 @@ void checkErrorReport(const RunOutcome& outcome, std::vector<std::string>& probl
         problems.push_back("exit code " + std::to_string(code) + " without its one message");
 }
 
+namespace {
+
 // The summary, the failed-variants list, its notice and the exit code agree
 // with what happened to each package.
 void checkOutcomeAgreement(const RunFacts& facts, const RunOutcome& outcome,
@@ -137,6 +140,7 @@ void checkOutcomeAgreement(const RunFacts& facts, const RunOutcome& outcome,
     const std::size_t n = facts.packages.size();
     const std::string& output = outcome.result.output;
     std::vector<std::string> failedPackages;
+    std::vector<bool> doneFlags(n, false);
     std::size_t attempted = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& path = facts.packages[i];
@@ -151,6 +155,7 @@ void checkOutcomeAgreement(const RunFacts& facts, const RunOutcome& outcome,
                         [&](const std::string& text) { return text.starts_with(label); });
         const bool done = std::find(texts.begin(), texts.end(), label + "done.") != texts.end();
         attempted += started ? 1 : 0;
+        doneFlags[i] = done;
         if (done && !started)
             problems.push_back("package " + std::to_string(i + 1) + " done but never loaded");
         if (started && !done)
@@ -194,7 +199,10 @@ void checkOutcomeAgreement(const RunFacts& facts, const RunOutcome& outcome,
     if (notice != outcome.failedList.has_value())
         problems.push_back(notice ? "the list is announced but not there"
                                   : "the list is there but not announced");
+    checkResumeList(facts.packages, doneFlags, attempted > 0, outcome, problems);
 }
+
+} // namespace
 
 // The connection is open whenever a package is loaded, never closed when it
 // is not open, and closed by a run that -a ends in a variant's steps.
@@ -241,7 +249,23 @@ void checkErrorTexts(const std::vector<std::string>& texts, std::vector<std::str
             problems.push_back("log line without text after its label: \"" + text + "\"");
 }
 
-} // namespace
+void checkResumeList(const std::vector<std::string>& packages, const std::vector<bool>& done,
+                     bool anyStarted, const RunOutcome& outcome,
+                     std::vector<std::string>& problems) {
+    std::string expected;
+    for (std::size_t i = 0; i < packages.size(); ++i)
+        if (!done[i])
+            expected += packages[i] + "\r\n";
+    // A run that ended before its first package may leave the whole batch
+    // listed, or nothing: the batch as given is what is left either way.
+    const bool due = !expected.empty() && anyStarted;
+    if (due && outcome.resumeList != expected)
+        problems.push_back("resume list \"" + outcome.resumeList.value_or("(none)") +
+                           "\" instead of \"" + expected + "\"");
+    if (!due && outcome.resumeList && outcome.resumeList != expected)
+        problems.push_back("resume list \"" + *outcome.resumeList + "\" where " +
+                           (expected.empty() ? "none is due" : "the whole batch or none is due"));
+}
 
 Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome) {
     Verdict verdict;

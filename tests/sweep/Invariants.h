@@ -45,6 +45,29 @@ struct Verdict {
 
 Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome);
 
+// Pieces of checkRun that the checks of stopped runs share.
+
+// "NAME (i/n) : ": the file name without its extension, the position and count.
+std::string labelOf(const std::string& path, std::size_t position, std::size_t count);
+// The texts of the log's lines, after their time stamps; a line that is not
+// one is a problem.
+std::vector<std::string> logTexts(const std::string& log, std::vector<std::string>& problems);
+// A crash: Wine's report of a fault, or an exit code that is none of quarn's.
+void checkExitCode(const RunOutcome& outcome, Verdict& verdict);
+// One error report for a run that ended with a code, none for 0.
+void checkErrorReport(const RunOutcome& outcome, std::vector<std::string>& problems);
+// The connection opened and closed in order; a failure inside a variant's
+// steps (RunFacts::singleFailure) ends the run only with -a.
+void checkConnection(const RunFacts& facts, const RunOutcome& outcome, bool endedEarly,
+                     std::vector<std::string>& problems);
+// No log line that ends after a variant's label.
+void checkErrorTexts(const std::vector<std::string>& texts, std::vector<std::string>& problems);
+// The resume list holds exactly the packages not done (`done`, in batch
+// order), each once; a run in which no package started may leave none.
+void checkResumeList(const std::vector<std::string>& packages, const std::vector<bool>& done,
+                     bool anyStarted, const RunOutcome& outcome,
+                     std::vector<std::string>& problems);
+
 // The operation numbers that end the run when they fail (see RunFacts), from
 // the journal of a run without failures.
 std::set<long> runEndingOperations(const std::vector<std::string>& cleanJournal,

@@ -76,12 +76,6 @@ void expectWithinPackage(const std::vector<std::string>& journal, std::size_t be
             result[i] = expect(Consequence::Unjudged, package);
 }
 
-std::string labelOf(const std::string& path, std::size_t position, std::size_t count) {
-    std::string name = path.substr(path.find_last_of('\\') + 1);
-    name = name.substr(0, name.find_last_of('.'));
-    return name + " (" + std::to_string(position) + "/" + std::to_string(count) + ") : ";
-}
-
 } // namespace
 
 std::vector<Expectation> expectedOutcomes(const std::vector<std::string>& journal,

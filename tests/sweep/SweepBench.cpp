@@ -16,6 +16,8 @@ const char* const kRunFolders[] = {"work", "log", "spr", "sim"};
 const std::string kLogFile = "quarn_00.log";
 const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
+const std::string kReportFile = "report.jsonl";
+const std::string kHeldFile = "held.txt";
 
 std::string programFolder() {
     char path[MAX_PATH];
@@ -28,6 +30,21 @@ std::optional<std::string> readIfThere(const std::string& path) {
     if (!e2e::fileExists(path))
         return std::nullopt;
     return e2e::readFile(path);
+}
+
+// Waits until the stand-in holds the call (the file appears) or quarn has
+// ended without reaching it.
+bool waitForHold(const std::string& held, unsigned long processId, unsigned long timeLimitMs) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    const ULONGLONG until = GetTickCount64() + timeLimitMs;
+    bool found = false;
+    while (!(found = e2e::fileExists(held)) && GetTickCount64() < until &&
+           !(process && WaitForSingleObject(process, 5) == WAIT_OBJECT_0))
+        if (!process)
+            Sleep(5);
+    if (process)
+        CloseHandle(process);
+    return found;
 }
 
 } // namespace
@@ -63,14 +80,26 @@ SweepBench::Snapshot SweepBench::snapshot(const std::string& folder) {
 }
 
 RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::string& profile,
-                           unsigned long timeLimitMs) {
+                           unsigned long timeLimitMs, const std::optional<StopPlan>& stop) {
     for (const char* folder : kRunFolders) {
-        fs::remove_all(root_.file(folder));
+        // The console of a stopped run goes away a moment after quarn, and
+        // holds its working folder until then.
+        std::error_code error;
+        for (int tries = 0; fs::remove_all(root_.file(folder), error), error && tries < 100;
+             ++tries)
+            Sleep(50);
+        if (error)
+            throw fs::filesystem_error("cannot empty", root_.file(folder), error);
         fs::create_directories(root_.file(folder));
     }
     const std::string work = root_.file("work\\");
     const std::string sim = root_.file("sim\\");
-    e2e::writeFile(sim + "profile.txt", profile);
+    const std::string held = sim + kHeldFile;
+    e2e::writeFile(sim + "profile.txt", stop ? profile + "hold.op." +
+                                                   std::to_string(stop->operation) + " = " + held +
+                                                   "\n"
+                                             : profile);
+    RunOutcome outcome;
 
     e2e::RunSetup setup;
     setup.arguments = {"-v",  packageFolder_ + "*.vpl", "-pl", root_.file("log\\"),
@@ -80,12 +109,23 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
     setup.environment = {{"PRODUCTAPI_SIM_PROFILE", sim + "profile.txt"},
                          {"PRODUCTAPI_SIM_JOURNAL", sim + "journal.txt"}};
     setup.timeLimitMs = timeLimitMs;
+    if (stop)
+        setup.whileRunning = [&](unsigned long processId) {
+            outcome.held = waitForHold(held, processId, timeLimitMs);
+            if (!outcome.held)
+                return;
+            outcome.pressed = e2e::pressConsoleKeys(processId, stop->presses);
+            // The handler has run by now; the call returns and quarn sees the stop.
+            std::error_code ignored;
+            fs::remove(held, ignored);
+        };
 
-    RunOutcome outcome;
     outcome.result = e2e::runQuarn(setup);
     outcome.journal = e2e::lines(e2e::readFile(sim + "journal.txt"));
     outcome.log = readIfThere(root_.file("log\\") + kLogFile);
     outcome.failedList = readIfThere(work + kFailedListFile);
+    outcome.resumeList = readIfThere(work + kResumeListFile);
+    outcome.report = readIfThere(reportFile());
     strayFiles(outcome);
     return outcome;
 }
@@ -100,7 +140,7 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
         if (folder == "work")
             return name == kFailedListFile || name == kResumeListFile;
         if (folder == "log")
-            return name == kLogFile;
+            return name == kLogFile || name == kReportFile;
         if (folder == "spr")
             return name.ends_with(".spr");
         if (folder == "sim")

@@ -13,12 +13,23 @@
 
 namespace quarn::sweep {
 
+// An operator's stop: the stand-in holds the N-th operation while the
+// console delivers `presses` Ctrl+C to quarn, then lets it return.
+struct StopPlan {
+    long operation = 0;
+    int presses = 1;
+};
+
 struct RunOutcome {
     e2e::RunResult result;
     std::vector<std::string> journal;      // the simulator's journal lines
     std::optional<std::string> log;        // quarn_00.log, when written
     std::optional<std::string> failedList; // quarn_ListOfFailedVariants_00.txt, when written
+    std::optional<std::string> resumeList; // quarn_ListOfVariantsToResume_00.txt, when written
+    std::optional<std::string> report;     // the run report (-pr), when asked for and written
     std::vector<std::string> strayFiles;   // written where quarn has no business
+    // A stop: the operation was held and the presses delivered meanwhile.
+    bool held = false, pressed = false;
 };
 
 class SweepBench {
@@ -30,10 +41,14 @@ class SweepBench {
     // The sample R&D certificate, in the packages' folder.
     std::string certificate() const { return packageFolder_ + "rd_certificate.bin"; }
 
+    // The run report's path for the options of a run ("-pr" and this path).
+    std::string reportFile() const { return root_.file("log\\report.jsonl"); }
+
     // Runs the batch with the options (after -v, -pl and -po) and the
-    // simulator profile; ends the run after timeLimitMs.
+    // simulator profile; ends the run after timeLimitMs. With a stop, the
+    // operator's presses reach quarn while the stand-in holds the operation.
     RunOutcome run(const std::vector<std::string>& options, const std::string& profile,
-                   unsigned long timeLimitMs);
+                   unsigned long timeLimitMs, const std::optional<StopPlan>& stop = std::nullopt);
 
   private:
     using Snapshot = std::map<std::string, std::string>;

@@ -6,6 +6,7 @@
 // operation must lead to (Outcomes.h), and prints a table.
 //
 //   quarn_fault_sweep [--full | --stride K] [--seed S] [--set I] [--mode I] [--n N]
+//                     [--stops-only | --no-stops] [--presses P] [--stop-stride K]
 //
 // Without --full the sample fails every distinct operation (Interface.Method)
 // once, at its first occurrence in the first option set where it occurs, in
@@ -13,10 +14,20 @@
 // K-th N of each option set and mode (default 150) from an offset that the
 // seed chooses. The seed is printed, and --seed repeats a sample. --set,
 // --mode (1-based) and --n narrow the sweep.
+//
+// Then the stops: the stand-in holds the N-th operation of a run of the stop
+// option set while the console delivers one Ctrl+C (the package under way
+// ends, then the run) or two (the run stops at once and puts the phone back),
+// then lets the call return; every run is judged by StopChecks.h. --full
+// stops at every N with one press and with two; the sample at every call
+// that changes the phone and every stop-stride-th N (default 30), with the
+// presses the seed chooses. --presses (1 or 2) and --n narrow it.
 
 #include "Invariants.h"
+#include "StopChecks.h"
 #include "SweepBench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,8 +78,32 @@ const std::vector<FaultMode> kFaultModes = {
     {"from N, silent", "fail.from.", "0x80070015", false, 0x80070015, " (0x80070015)"},
 };
 
+// The stops: the steps that change the phone, the power-down between
+// packages, and the report that says how the run ended.
+const OptionSet kStopSet = {"-siml -prdc CERT -pwrd -pwrt 0",
+                            {"-siml", "-prdc", "{certificate}", "-pwrd", "-pwrt", "0"},
+                            {false, true, 1}};
+
+// The calls after which a stop finds the phone changed: the sample stops at each.
+const char* const kChangingCalls[] = {"IConnection.Open(",
+                                      "IVariantPackageLoader.Load(",
+                                      "IModeControl.EnterFlashMode(",
+                                      "ICertificates.Write(",
+                                      "ISecurity.WriteSimLock(",
+                                      "ICertificates.Erase(",
+                                      "IFlashServices.Flasher(",
+                                      "IFlasher.Flash(",
+                                      "IFlasher.WriteSettings(",
+                                      "IFlasher.Finish(",
+                                      "ISprGenerator.Generate(",
+                                      "IPowerControl.SetPower(",
+                                      "IProductMode.SetMode("};
+
 struct Settings {
     bool full = false;
+    bool faults = true, stops = true;
+    int presses = 0; // 0 for both
+    long stopStride = 30;
     long stride = 150;
     unsigned long seed = 0;
     std::size_t set = 0, mode = 0; // 1-based, 0 for all
@@ -103,6 +138,14 @@ Settings readSettings(int argc, char** argv) {
             s.mode = value();
         else if (arg == "--n")
             s.n = static_cast<long>(value());
+        else if (arg == "--stops-only")
+            s.faults = false;
+        else if (arg == "--no-stops")
+            s.stops = false;
+        else if (arg == "--presses")
+            s.presses = static_cast<int>(std::clamp(value(), 1ul, 2ul));
+        else if (arg == "--stop-stride")
+            s.stopStride = static_cast<long>(std::max(1ul, value()));
         else {
             std::cerr << "unknown argument " << arg << "\n";
             std::exit(2);
@@ -191,6 +234,68 @@ void report(const std::string& what, const RunOutcome& outcome, const Verdict& v
                 output.substr(output.size() > 400 ? output.size() - 400 : 0).c_str());
 }
 
+// The stops to make: (N, presses) pairs.
+std::vector<std::pair<long, int>> stopSample(const Settings& s,
+                                             const std::vector<std::string>& journal) {
+    std::vector<std::pair<long, int>> stops;
+    const long count = static_cast<long>(journal.size());
+    const long offset = static_cast<long>(s.seed % s.stopStride);
+    for (long n = 1; n <= count; ++n) {
+        if (s.n && n != s.n)
+            continue;
+        const bool changing =
+            std::any_of(std::begin(kChangingCalls), std::end(kChangingCalls),
+                        [&](const char* call) { return journal[n - 1].starts_with(call); });
+        if (!(s.full || s.n || changing || (n - 1) % s.stopStride == offset))
+            continue;
+        // The sample takes one press and two in turns, from where the seed says.
+        const int inTurn = 1 + static_cast<int>((s.seed + stops.size()) % 2);
+        for (int presses = 1; presses <= 2; ++presses)
+            if (s.presses ? s.presses == presses : s.full || s.n || inTurn == presses)
+                stops.emplace_back(n, presses);
+    }
+    return stops;
+}
+
+void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& rows,
+              std::size_t& shown, bool& clean) {
+    std::vector<std::string> options = optionsOf(kStopSet, bench);
+    options.insert(options.end(), {"-pr", bench.reportFile()});
+    const RunOutcome reference = bench.run(options, "", kTimeLimitMs);
+    if (reference.result.exitCode != 0) {
+        report(kStopSet.name + " -pr, without a stop", reference, Verdict{});
+        clean = false;
+        return;
+    }
+    StopFacts facts{bench.packages(), reference.journal, 0, 1};
+    const auto stops = stopSample(settings, reference.journal);
+    std::printf("stops, %s -pr: %zu operations, %zu stops\n", kStopSet.name.c_str(),
+                reference.journal.size(), stops.size());
+    std::fflush(stdout);
+    Row byPresses[2] = {{kStopSet.name, "stop, 1 press"}, {kStopSet.name, "stop, 2 presses"}};
+    for (const auto& [n, presses] : stops) {
+        facts.held = n;
+        facts.presses = presses;
+        const RunOutcome outcome = bench.run(options, "", kTimeLimitMs, StopPlan{n, presses});
+        const Verdict verdict = checkStoppedRun(facts, outcome);
+        Row& row = byPresses[presses - 1];
+        ++row.runs;
+        row.crashes += verdict.crash ? 1 : 0;
+        row.hangs += verdict.hang ? 1 : 0;
+        row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+        if (!verdict.problems.empty() && shown++ < kShownFailures)
+            report("stop at N = " + std::to_string(n) + " (" + reference.journal[n - 1] + "), " +
+                       std::to_string(presses) + " press(es); repeat with --stops-only --n " +
+                       std::to_string(n) + " --presses " + std::to_string(presses),
+                   outcome, verdict);
+    }
+    for (const Row& row : byPresses) {
+        clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+        if (row.runs)
+            rows.push_back(row);
+    }
+}
+
 int runSweep(const Settings& settings) {
     std::printf("fault sweep: %s, seed %lu\n",
                 settings.full ? "every N"
@@ -205,7 +310,7 @@ int runSweep(const Settings& settings) {
     bool clean = true;
     std::set<std::string> covered; // operations failed in an earlier option set
 
-    for (std::size_t si = 1; si <= kOptionSets.size(); ++si) {
+    for (std::size_t si = 1; si <= kOptionSets.size() && settings.faults; ++si) {
         if (settings.set && settings.set != si)
             continue;
         const OptionSet& set = kOptionSets[si - 1];
@@ -267,6 +372,8 @@ int runSweep(const Settings& settings) {
             rows.push_back(row);
         }
     }
+    if (settings.stops)
+        runStops(settings, bench, rows, shown, clean);
     printTable(rows);
     if (!clean)
         std::printf("\nfault sweep failed (seed %lu)\n", settings.seed);
