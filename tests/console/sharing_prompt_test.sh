@@ -86,8 +86,10 @@ set -e
 [ $code -eq 35 ] || fail "second run on a taken port ended with $code: $second"
 grep -qF "ERROR: Connection sharing failed. Please close all other applications that use" \
     <<<"$second" || fail "no sharing error message: $second"
+# Both write their lists in the working folder: the first holds number 00
+# there, so the second takes 01, although its own log folder is empty.
 grep -qF "Error in start connection sharing. Please close all other applications that use connection sharing and try again." \
-    "$work/second/quarn_00.log" || fail "no sharing error in the log"
+    "$work/second/quarn_01.log" || fail "no sharing error in the log"
 
 # The space bar continues; the prompt is blanked and the run completes.
 tmux -L "$socket" send-keys -t prompt ' '
