@@ -197,11 +197,11 @@ void GeneratorApp::recordPackageContent() {
     VariantRecord& record = report_.variant;
     try {
         auto contents = loadedPackageContents(product_);
-        const std::string folder = get(contents, &IPackageContents::get_Folder);
+        const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
         auto packingList = get(get(contents, &IPackageContents::get_Documents),
                                &IPackageDocuments::get_PackingList);
         record.configurationSha256 =
-            fileSha256(folder + get(packingList, &IXmlNode::GetText, kConfigurationFileXPath));
+            fileSha256(folder + getWide(packingList, &IXmlNode::GetText, kConfigurationFileXPath));
     } catch (const ComError&) {
     }
 

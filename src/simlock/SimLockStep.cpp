@@ -271,12 +271,14 @@ void GeneratorApp::runSimLockStep() {
 }
 
 std::string GeneratorApp::simLockFilePathFromVpl() {
+    std::wstring path;
     try {
-        return simLockFilePathOf(product_);
+        path = simLockFilePathOf(product_);
     } catch (const ComError& failure) {
         showError(label_, comErrorText(failure));
         throw;
     }
+    return packagePathInCodePage(path);
 }
 
 } // namespace quarn
