@@ -184,12 +184,22 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
     if (!pathExists(simLockPath)) {
         error("Unable to find SIM lock file.");
         // Nothing was locked: the certificate this step brought in goes again.
+        // The missing file stays the failure shown and recorded; a failure of
+        // this clean-up is logged on its own line (with what it left behind).
         if (certificateWritten_) {
-            enterFlashMode();
-            app_.eraseRdCertificate();
-            certificateInPhone_ = false;
-            restart();
-            app_.waitForOnline();
+            try {
+                enterFlashMode();
+                app_.eraseRdCertificate();
+                certificateInPhone_ = false;
+                restart();
+                app_.waitForOnline();
+            } catch (const ComError& cleanUp) {
+                logOnly("Erasing the R&D certificate after the failure failed: " +
+                        comErrorText(cleanUp));
+            } catch (const ErrorCode& cleanUp) {
+                logOnly("Erasing the R&D certificate after the failure failed with code " +
+                        std::to_string(cleanUp.value()) + ".");
+            }
         }
         throw ErrorCode(17);
     }

@@ -104,7 +104,9 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
                 // so the failure is the one reported.
                 try {
                     closeConnection();
-                } catch (const ComError&) {
+                } catch (const ComError& cleanUp) {
+                    writeLogLine(label_ + "Closing the connection after the failure failed: " +
+                                 comErrorText(cleanUp));
                 }
                 throw;
             }
