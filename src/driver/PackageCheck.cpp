@@ -180,9 +180,9 @@ void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
     switch (const int code = simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
     case 0:
         return;
-    case 31:
+    case kSimLockChecksumFailed:
         problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", code);
-    case 30:
+    case kSimLockDataEmpty:
         problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", code);
     default:
         problem(*this,

@@ -43,7 +43,7 @@ bool GeneratorApp::isRdCertified() {
         return get(security, &ISecurity::get_RdCertificationStatus) == kRdCertified;
     } catch (const ComError&) {
         // The caller shows the failure; the status cannot be trusted either way.
-        throw ErrorCode(2);
+        throw ErrorCode(kGeneralError);
     }
 }
 
@@ -54,7 +54,7 @@ std::int32_t GeneratorApp::certificateTarget() {
         get(identityOf(product_), &IProductIdentity::get_SecondSchemeSupported);
     if (auto target = certificateTargetFor(first, second))
         return *target;
-    throw ErrorCode(16);
+    throw ErrorCode(kNoCertificateScheme);
 }
 
 void GeneratorApp::writeRdCertificate() {
@@ -64,11 +64,11 @@ void GeneratorApp::writeRdCertificate() {
         const std::string& path = options_.rdCertificatePath;
         if (path.empty()) {
             showError(label_, "No R&D certificate file specified.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         if (!pathExists(path)) {
             showError(label_, "Unable to find R&D certificate file.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         // A file that exists but cannot be read is a certificate file problem
         // like a missing one, never an empty certificate.
@@ -79,7 +79,7 @@ void GeneratorApp::writeRdCertificate() {
         }
         if (data.get().vt != (VT_ARRAY | VT_UI1)) {
             showError(label_, "Unable to read R&D certificate file.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         const std::int32_t target = certificateTarget();
         // Marked before the call: a stop right after it erases the certificate.

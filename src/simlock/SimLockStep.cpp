@@ -115,7 +115,7 @@ void SimLockStep::run() {
             break;
         default:
             error("Product generation is unknown. Cannot write SIM lock.");
-            throw ErrorCode(33);
+            throw ErrorCode(kUnknownGeneration);
         }
     } catch (const ComError&) {
         restartAfterFailure();
@@ -162,7 +162,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         status("Product is not R&D certified.");
         if (options().rdCertificatePath.empty()) {
             error("No R&D Certificate specified.");
-            throw ErrorCode(18);
+            throw ErrorCode(kNotRdCertified);
         }
         call(get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Commands),
              &ICommands::Execute, kTraceOnCommand);
@@ -191,7 +191,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
             restart();
             app_.waitForOnline();
         }
-        throw ErrorCode(17);
+        throw ErrorCode(kSimLockFileNotFound);
     }
 
     status("Writing SIM lock.");
@@ -227,7 +227,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     consoleStatus("Looking for generated file containing KALO SIM lock data (" + fileName + ").");
     if (!pathExists(path)) {
         error("Unable to find file containing SIM lock data.");
-        throw ErrorCode(17);
+        throw ErrorCode(kSimLockFileNotFound);
     }
     consoleStatus(fileName + " found.");
 
@@ -243,7 +243,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     const LONG savedMode = get(mode, &IProductMode::QueryMode);
     if (savedMode == kUnknownMode) {
         error("Product state is unknown.");
-        throw ErrorCode(34);
+        throw ErrorCode(kUnknownState);
     }
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);

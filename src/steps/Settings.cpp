@@ -20,7 +20,7 @@ void GeneratorApp::writeSettings(const ComPtr<IFlasher>& flasher, EventConnectio
         call(flasher, &IFlasher::Finish);
         showError(label_, "Settings failed. See logfile for details.");
         flasherEvents.disconnect();
-        throw ErrorCode(5);
+        throw ErrorCode(kDataItemsFailed);
     }
     showStatus(label_ + "Settings written.");
 }
