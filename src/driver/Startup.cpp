@@ -2,7 +2,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/LogNaming.h"
-#include "driver/Registry.h"
+#include "platform/Registry.h"
 #include "output/LogNumber.h"
 #include "productapi/ComCall.h"
 #include "productapi/CreateInstance.h"

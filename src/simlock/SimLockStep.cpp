@@ -5,6 +5,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
+#include "core/RunOptions.h"
 #include "core/SimLockFailureLine.h"
 #include "core/SimLockPath.h"
 #include "driver/GeneratorApp.h"
@@ -21,8 +22,6 @@ namespace quarn {
 
 namespace {
 
-constexpr std::uint8_t kQm7Generation = 0xB2;
-constexpr std::uint8_t kKaloGeneration = 0xA2;
 constexpr const wchar_t* kQm7Platform = L"QM7";
 constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
 constexpr LONG kLocalMode = 5;
@@ -107,10 +106,10 @@ void SimLockStep::run() {
         // QM7 branch then fails on its first call through it.
         auto productSecurity = getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices);
         switch (options().firstImageByte) {
-        case kQm7Generation:
+        case kQm7ImageByte:
             writeQm7SimLock(simLockPath, productSecurity);
             break;
-        case kKaloGeneration:
+        case kKaloImageByte:
             writeKaloSimLock(simLockPath);
             break;
         default:
