@@ -3,7 +3,6 @@
 // CSV form one row per package. A record that cannot be written never stops
 // the run.
 
-#include "app/ErrorReport.h"
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
 #include "driver/GeneratorApp.h"
