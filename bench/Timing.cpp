@@ -87,11 +87,16 @@ Ticks medians(std::vector<Ticks> packages) {
     return result;
 }
 
-class Counters {
+class Counters final : public Recorder {
   public:
-    ~Counters() { report(); }
+    Counters() { recorder = this; }
+    ~Counters() {
+        recorder = nullptr;
+        report();
+    }
 
-    void enter(Part part, bool packageLoader) {
+    void enter(Part part, const IID* iid) override {
+        const bool packageLoader = iid && IsEqualIID(*iid, IID_IVariantPackageLoader);
         std::lock_guard lock(mutex_);
         const LONGLONG t = now();
         if (!started_ && part == Part::productApi) {
@@ -106,7 +111,7 @@ class Counters {
         last_ = t;
     }
 
-    void leave() {
+    void leave() override {
         std::lock_guard lock(mutex_);
         const LONGLONG t = now();
         countSince(t);
@@ -161,20 +166,9 @@ class Counters {
     std::vector<Ticks> packages_;
 };
 
+// Installed before main runs; reports at exit.
 Counters counters;
 
 } // namespace
-
-Section::Section(Part part) {
-    counters.enter(part, false);
-}
-
-Section::Section(const IID& iid) {
-    counters.enter(Part::productApi, IsEqualIID(iid, IID_IVariantPackageLoader));
-}
-
-Section::~Section() {
-    counters.leave();
-}
 
 } // namespace quarn::timing

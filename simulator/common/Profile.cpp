@@ -47,7 +47,8 @@ const std::set<std::string> kStrictRules = {
     "set_mode_offline",         "constants",         "object_origins",
 };
 
-const std::vector<std::string> kPrefixes = {"info.", "setting.", "verification.", "null_text."};
+const std::vector<std::string> kPrefixes = {"info.",      "setting.",    "verification.",
+                                            "null_text.", "product_id.", "product_type."};
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;

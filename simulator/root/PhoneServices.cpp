@@ -118,14 +118,14 @@ class Identity : public SimObject<IProductLabel, IProductIdentity> {
         return opOut<IProductLabel>("IProductLabel.ProductType", "", type, [&] {
             session().requireOnline();
             *type = textResult("IProductLabel.ProductType",
-                               session().profile().text("product_type", "RM-1234"));
+                               session().identityText("product_type", "RM-1234"));
         });
     }
     STDMETHODIMP get_ProductId(BSTR* id) override {
         return opOut<IProductLabel>("IProductLabel.ProductId", "", id, [&] {
             session().requireOnline();
             *id = textResult("IProductLabel.ProductId",
-                             session().profile().text("product_id", "004401ABCDEF012"));
+                             session().identityText("product_id", "004401ABCDEF012"));
         });
     }
     STDMETHODIMP get_FirstSchemeSupported(VARIANT_BOOL* supported) override {

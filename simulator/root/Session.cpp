@@ -2,6 +2,8 @@
 
 #include "root/SharingServer.h"
 
+#include "common/Text.h"
+
 namespace sim {
 
 Session::Session(long firstNumber) : gate_(Profile::fromEnvironment(), firstNumber) {
@@ -52,6 +54,20 @@ void Session::requireConstant(const std::string& what, long actual,
         expected += (expected.empty() ? "" : " or ") + std::to_string(value);
     fail("Invalid " + what + " " + std::to_string(actual) + " (expected " + expected + ")",
          E_INVALIDARG);
+}
+
+std::string Session::identityText(const std::string& key, const std::string& fallback) {
+    std::shared_ptr<Package> loaded;
+    {
+        std::lock_guard lock(mutex);
+        loaded = package;
+    }
+    const std::string phone = profile().text(key, fallback);
+    if (!loaded)
+        return phone;
+    std::wstring name = loaded->vplPath.substr(loaded->vplPath.find_last_of(L"\\/") + 1);
+    name = name.substr(0, name.rfind(L'.'));
+    return profile().text(key + "." + utf8(name), phone);
 }
 
 std::shared_ptr<Package> Session::loadedPackage() {

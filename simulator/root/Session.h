@@ -51,6 +51,10 @@ class Session {
     // Raises SimError with E_INVALIDARG naming `what` when the strict rule
     // "constants" holds and `actual` is not among `allowed`.
     void requireConstant(const std::string& what, long actual, std::initializer_list<long> allowed);
+    // A text of the phone's identity ("product_type", "product_id"): the
+    // profile's "KEY.PACKAGE" while the package of that file name (without
+    // its extension) is loaded, else "KEY", else `fallback`.
+    std::string identityText(const std::string& key, const std::string& fallback);
     // The loaded package; raises SimError when none is loaded.
     std::shared_ptr<Package> loadedPackage();
 

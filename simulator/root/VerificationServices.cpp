@@ -91,8 +91,8 @@ class SprGenerator : public SimObject<ISprGenerator, IConnectionPointContainer> 
                     items, this, "this generator's (ISprGenerator.CreateDataItems)");
                 session().requireOnline();
                 const Profile& profile = session().profile();
-                PhoneData phone{profile.text("product_type", "RM-1234"),
-                                profile.text("product_id", "004401ABCDEF012"),
+                PhoneData phone{session().identityText("product_type", "RM-1234"),
+                                session().identityText("product_id", "004401ABCDEF012"),
                                 profile.text("imei", "356938035643809"),
                                 profile.text("spr_rd_status", "True")};
                 std::vector<ItemState> states = list->snapshot();

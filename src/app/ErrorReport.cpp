@@ -20,13 +20,6 @@ void printInRed(HANDLE console, const std::string& text) {
 
 } // namespace
 
-std::string comFailureReport(const ComError& error) {
-    if (error.description().empty())
-        return "\nERROR: Fatal startup error.\n       Verify that you have installed both Trevik "
-               "Product and Communication APIs.\n";
-    return "\nERROR: " + error.description() + " (" + hexCode(error.code()) + ")\n";
-}
-
 int reportError(HANDLE console, const ErrorCode& error) {
     printInRed(console, error.message());
     return error.value();

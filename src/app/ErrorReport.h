@@ -9,9 +9,6 @@
 
 namespace quarn {
 
-// The text that reports a COM failure which ended the run.
-std::string comFailureReport(const ComError& error);
-
 // Print the failure that ended the run in red (then back to the normal
 // colour) and return the process exit code.
 int reportError(HANDLE console, const ErrorCode& error);

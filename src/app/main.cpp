@@ -100,6 +100,5 @@ int wmain(int argc, wchar_t** argv) {
         exitCode = reportUnexpected(console, error.what());
     }
     CoUninitialize();
-    CloseHandle(console);
     return exitCode;
 }

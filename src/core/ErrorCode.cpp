@@ -5,28 +5,31 @@
 namespace quarn {
 
 std::string errorCodeMessage(int value) {
+    // Every code with a message of its own; the others have none.
     static const std::map<int, std::string> messages = {
-        {2, "\nERROR: General error."},
-        {3, "\nERROR: No path containing VPL files was given in arguments."},
-        {4, "\nERROR: Not able to create Product API loader instance."},
-        {5, "\nERROR: Data item(s) failed. See logfile for details."},
-        {6, "\nERROR: No VPL files found in given path."},
-        {7, "\nERROR: The given Trevik Product API path was not found."},
-        {8, "\nERROR: The given logfile path was not found."},
-        {9, "\nERROR: The given output path was not found."},
-        {10, "\nERROR: The given VPL path was not found."},
-        {11, "\nERROR: The given file containing VPL paths was not found."},
-        {12, "\nERROR: Unable to get path to Trevik Product API from registry."},
-        {13, "\nERROR: The connection sharing parameters were malformed."},
-        {14, "\nERROR: Unable to locate R&D certificate file."},
-        {15, "\nERROR: This operation is not supported for KALO phones."},
-        {17, "\nERROR: Unable to locate SIM lock file."},
-        {18, "\nERROR: Product is not R&D certified."},
-        {32, "\nERROR: Transition to online state failed."},
-        {33, "\nERROR: Unknown phone generation detected."},
-        {34, "\nERROR: Product is in unknown state."},
-        {35, "\nERROR: Connection sharing failed. Please close all other applications that use "
-             "\nconnection sharing and try again."},
+        {kGeneralError, "\nERROR: General error."},
+        {kNoPackagePath, "\nERROR: No path containing VPL files was given in arguments."},
+        {kLoaderNotCreated, "\nERROR: Not able to create Product API loader instance."},
+        {kDataItemsFailed, "\nERROR: Data item(s) failed. See logfile for details."},
+        {kNoPackagesFound, "\nERROR: No VPL files found in given path."},
+        {kProductApiPathNotFound, "\nERROR: The given Trevik Product API path was not found."},
+        {kLogPathNotFound, "\nERROR: The given logfile path was not found."},
+        {kOutputPathNotFound, "\nERROR: The given output path was not found."},
+        {kPackagePathNotFound, "\nERROR: The given VPL path was not found."},
+        {kPackageListNotFound, "\nERROR: The given file containing VPL paths was not found."},
+        {kProductApiNotRegistered,
+         "\nERROR: Unable to get path to Trevik Product API from registry."},
+        {kSharingParametersMalformed, "\nERROR: The connection sharing parameters were malformed."},
+        {kRdCertificateNotFound, "\nERROR: Unable to locate R&D certificate file."},
+        {kNotSupportedForKalo, "\nERROR: This operation is not supported for KALO phones."},
+        {kSimLockFileNotFound, "\nERROR: Unable to locate SIM lock file."},
+        {kNotRdCertified, "\nERROR: Product is not R&D certified."},
+        {kNotOnline, "\nERROR: Transition to online state failed."},
+        {kUnknownGeneration, "\nERROR: Unknown phone generation detected."},
+        {kUnknownState, "\nERROR: Product is in unknown state."},
+        {kSharingFailed,
+         "\nERROR: Connection sharing failed. Please close all other applications that use "
+         "\nconnection sharing and try again."},
         {kPathTooLong, "\nERROR: A given path or the working directory is longer than 260 "
                        "characters."},
         {kNotInCodePage, "\nERROR: A given name holds characters that the system code page cannot "

@@ -27,6 +27,57 @@ class ErrorCode : public std::exception {
     std::string message_;
 };
 
+// quarn's exit codes. Each name's message (if it has one) is in the table of
+// ErrorCode.cpp; codes without a message name what they refused themselves, or
+// are per-variant failures that reach the entry point only with -a.
+
+// Errors of the run, printed with their message.
+inline constexpr int kGeneralError = 2;
+inline constexpr int kNoPackagePath = 3;
+inline constexpr int kLoaderNotCreated = 4;
+inline constexpr int kDataItemsFailed = 5;
+inline constexpr int kNoPackagesFound = 6;
+inline constexpr int kProductApiPathNotFound = 7;
+inline constexpr int kLogPathNotFound = 8;
+inline constexpr int kOutputPathNotFound = 9;
+inline constexpr int kPackagePathNotFound = 10;
+inline constexpr int kPackageListNotFound = 11;
+inline constexpr int kProductApiNotRegistered = 12;
+inline constexpr int kSharingParametersMalformed = 13;
+inline constexpr int kRdCertificateNotFound = 14;
+inline constexpr int kNotSupportedForKalo = 15;
+// Neither certificate scheme is supported by the phone (no message).
+inline constexpr int kNoCertificateScheme = 16;
+inline constexpr int kSimLockFileNotFound = 17;
+inline constexpr int kNotRdCertified = 18;
+
+// The SIM lock step's failures (no message at the entry point; the step shows
+// its own "Failed to write SIM lock ..." line). 19 to 27: the phone's answer.
+inline constexpr int kSimLockNotOk = 19;
+inline constexpr int kSimLockNotAllowed = 20;
+inline constexpr int kSimLockFail = 21;
+inline constexpr int kSimLockImeiFailure = 22;
+inline constexpr int kSimLockSignatureFailure = 23;
+inline constexpr int kSimLockPublicKeyFailure = 24;
+inline constexpr int kSimLockHwSignatureFailure = 25;
+// No data bytes to send (or, for a KALO+ phone, more than a message holds).
+inline constexpr int kSimLockNoData = 26;
+inline constexpr int kSimLockUnknownAnswer = 27;
+inline constexpr int kSimLockImeiMismatch = 29;
+inline constexpr int kSimLockDataEmpty = 30;
+inline constexpr int kSimLockChecksumFailed = 31;
+
+inline constexpr int kNotOnline = 32;
+inline constexpr int kUnknownGeneration = 33;
+inline constexpr int kUnknownState = 34;
+inline constexpr int kSharingFailed = 35;
+
+// (per variant) The SPR file name built from the phone's label texts (and the
+// package's version) cannot be used as a file name in the output folder, or
+// the path it makes there is longer than 260 characters. The step has shown
+// its own error line, so the entry point has no message of its own for it.
+inline constexpr int kUnsafeSprFileName = 36;
+
 // A path given on the command line, or the working directory, does not fit
 // in 260 characters; found before the run starts. Also a path that the run
 // builds itself (the log file, the failed-variants list).

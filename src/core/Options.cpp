@@ -78,22 +78,22 @@ std::string normalizeConnectionString(const std::string& text) {
 SharingArguments parseSharingArguments(const std::string& text) {
     std::size_t first = text.find(',');
     if (first == std::string::npos)
-        throw ErrorCode(13);
+        throw ErrorCode(kSharingParametersMalformed);
     std::size_t second = text.find(',', first + 1);
     if (second == std::string::npos)
-        throw ErrorCode(13);
+        throw ErrorCode(kSharingParametersMalformed);
     SharingArguments result{};
     result.port = toNumber(text.substr(0, first));
     std::string mode = lowerCase(text.substr(first + 1, second - first - 1));
     result.maxClients = toNumber(text.substr(second + 1));
     if (result.port <= 0 || result.maxClients <= 0)
-        throw ErrorCode(13);
+        throw ErrorCode(kSharingParametersMalformed);
     if (mode == "r")
         result.mode = 0;
     else if (mode == "rw")
         result.mode = 1;
     else
-        throw ErrorCode(13);
+        throw ErrorCode(kSharingParametersMalformed);
     return result;
 }
 
@@ -398,24 +398,24 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
             throw ErrorCode(kPathTooLong);
         o.variantPackages = collectVariantFiles(*pattern, platform);
         if (!platform.exists(folderOf(*pattern)))
-            throw ErrorCode(10);
+            throw ErrorCode(kPackagePathNotFound);
     } else {
         if (commandLine.variantListFile.empty())
-            throw ErrorCode(3);
+            throw ErrorCode(kNoPackagePath);
         if (!platform.exists(commandLine.variantListFile))
-            throw ErrorCode(11);
+            throw ErrorCode(kPackageListNotFound);
         o.variantPackages = readVariantList(commandLine.variantListFile, platform);
         refuseListedNonFiles(o.variantPackages);
     }
     o.connectionString = normalizeConnectionString(commandLine.connection);
     if (o.variantPackages.empty())
-        throw ErrorCode(6);
+        throw ErrorCode(kNoPackagesFound);
     if (!o.productApiPath.empty() && !platform.exists(o.productApiPath))
-        throw ErrorCode(7);
+        throw ErrorCode(kProductApiPathNotFound);
     if (!o.logDirectory.empty() && !platform.exists(o.logDirectory))
-        throw ErrorCode(8);
+        throw ErrorCode(kLogPathNotFound);
     if (!o.sprDirectory.empty() && !platform.exists(o.sprDirectory))
-        throw ErrorCode(9);
+        throw ErrorCode(kOutputPathNotFound);
 }
 
 } // namespace quarn

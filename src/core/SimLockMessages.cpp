@@ -1,5 +1,6 @@
 #include "core/SimLockMessages.h"
 
+#include "core/ErrorCode.h"
 #include "core/SimLockHex.h"
 
 namespace quarn {
@@ -82,13 +83,13 @@ int commonReplyError(std::uint8_t replyStatus) {
     case 0:
         return 0;
     case 1:
-        return 19;
+        return kSimLockNotOk;
     case 2:
-        return 21;
+        return kSimLockFail;
     case 7:
-        return 20;
+        return kSimLockNotAllowed;
     default:
-        return 27;
+        return kSimLockUnknownAnswer;
     }
 }
 
@@ -97,13 +98,13 @@ int commonReplyError(std::uint8_t replyStatus) {
 int kaloPlusReplyError(std::uint8_t replyStatus) {
     switch (replyStatus) {
     case 0x13:
-        return 22;
+        return kSimLockImeiFailure;
     case 0x14:
-        return 23;
+        return kSimLockSignatureFailure;
     case 0x15:
-        return 24;
+        return kSimLockPublicKeyFailure;
     case 0x16:
-        return 25;
+        return kSimLockHwSignatureFailure;
     default:
         return commonReplyError(replyStatus);
     }

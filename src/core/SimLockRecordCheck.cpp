@@ -1,5 +1,6 @@
 #include "core/SimLockRecordCheck.h"
 
+#include "core/ErrorCode.h"
 #include "core/SimLockChecksum.h"
 #include "core/SimLockHex.h"
 #include "core/SimLockMessages.h"
@@ -9,12 +10,12 @@ namespace quarn {
 int simLockRecordProblem(const SimLockRecord& record) {
     const SimLockFields& f = record.fields;
     if (simLockChecksum(f, record.kaloPlus) != (record.checksum & 0xFFFF))
-        return 31;
+        return kSimLockChecksumFailed;
     if (f.progData.empty())
-        return 30;
+        return kSimLockDataEmpty;
     const bool hasData = record.kaloPlus != 0 ? !hexToBytes(f.progData).empty()
                                               : !splitKaloProgData(f.progData).data.empty();
-    return hasData && !simLockDataTooLarge(record) ? 0 : 26;
+    return hasData && !simLockDataTooLarge(record) ? 0 : kSimLockNoData;
 }
 
 bool simLockDataTooLarge(const SimLockRecord& record) {

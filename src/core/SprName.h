@@ -5,12 +5,6 @@
 
 namespace quarn {
 
-// The ErrorCode raised when the SPR file name built from the phone's label
-// texts (and the package's version) cannot be used as a file name in the
-// output folder, or the path it makes there is longer than 260 characters. It fails the variant; the step has shown its own error line,
-// so the entry point has no message of its own for it.
-inline constexpr int kUnsafeSprFileName = 36;
-
 // The SPR file name: the product type without any "-", "_", the product id,
 // with `swVersionInName` "_" and the version, then ".spr". The texts are used
 // as they come; whether the result is usable is isSafeFileName's question.

@@ -42,7 +42,7 @@ void GeneratorApp::waitForOnline() {
         showError(
             label_,
             "Error in method WaitForOnline. Please refer to Product API log file for details.");
-        throw ErrorCode(32);
+        throw ErrorCode(kNotOnline);
     }
 }
 
@@ -66,7 +66,7 @@ void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
     } catch (const ComError&) {
         writeLogLine("Error in start connection sharing. Please close all other applications "
                      "that use connection sharing and try again.");
-        throw ErrorCode(35);
+        throw ErrorCode(kSharingFailed);
     }
     writeLogLine("Connection sharing started.");
 }

@@ -24,7 +24,7 @@ namespace quarn {
 
 // One flash file of the refurbish list, as read from the package.
 struct FlashFileEntry {
-    std::string name;
+    std::wstring name; // as the package names it; the code page may not carry it
     std::string parameters;
     VARIANT_BOOL extract = VARIANT_FALSE;
     std::int32_t fileType = 0;
@@ -33,8 +33,8 @@ struct FlashFileEntry {
 
 // A file that the flashing step hands to the flasher.
 struct HandedFlashFile {
-    std::string name; // as the package names it
-    std::string path;
+    std::wstring name; // as the package names it
+    std::wstring path;
 };
 
 // The program's one main object: loads the Product API, runs the batch of
@@ -150,6 +150,10 @@ class GeneratorApp {
     std::uint8_t readFirstImageByte();
     void readSwVersion();
     FlashFileEntry readFlashFileEntry(const ComPtr<IXmlNode>& node);
+    // A path built from the loaded package, in the code page exactly; one
+    // that the code page cannot carry shows its error line and raises
+    // ErrorCode 38 naming it.
+    std::string packagePathInCodePage(const std::wstring& path);
 
     // --- Flashing, settings, SPR (steps/) ---
     void runFlashingAndSettingsStep();

@@ -10,6 +10,7 @@
 #include "core/SimLockPath.h"
 #include "core/VariantLabel.h"
 #include "driver/GeneratorApp.h"
+#include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
 #include "productapi/ComCall.h"
@@ -102,7 +103,7 @@ int GeneratorApp::checkPackages() {
 
 std::vector<HandedFlashFile> GeneratorApp::handedFlashFiles() {
     auto contents = loadedPackageContents(product_);
-    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto configuration =
         get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_Configuration);
     auto files = get(configuration, &IXmlNode::SelectNodes,
@@ -113,7 +114,7 @@ std::vector<HandedFlashFile> GeneratorApp::handedFlashFiles() {
         const FlashFileEntry entry =
             options_.skipMcuImage ? refurbishFileEntry(node) : readFlashFileEntry(node);
         if (entry.included)
-            handed.push_back({entry.name, options_.skipMcuImage ? folder + "\\" + entry.name
+            handed.push_back({entry.name, options_.skipMcuImage ? folder + L"\\" + entry.name
                                                                 : folder + entry.name});
     }
     return handed;
@@ -123,23 +124,32 @@ void GeneratorApp::checkPackage(const std::string& vplPath) {
     loadVariantPackage(vplPath);
     report_.packageLoaded = true;
 
-    const std::string mainImage = mainImagePath(product_);
+    // Only read here, and handed to the flasher by the Product API itself:
+    // a name that the code page cannot carry is no problem.
+    const std::wstring mainImage = mainImagePath(product_);
+    const std::string mainImageName = fileNameOf(shownInCodePage(mainImage));
     if (!isReadableFile(mainImage))
-        problem(*this, "Main image " + fileNameOf(mainImage) + " is missing or cannot be read.",
+        problem(*this, "Main image " + mainImageName + " is missing or cannot be read.",
                 kFlashFileUnreadable);
     const std::uint8_t generation = firstByteOfFile(mainImage);
     if (generation != kQm7ImageByte && generation != kKaloImageByte)
         problem(*this,
-                "Product generation is unknown: the main image " + fileNameOf(mainImage) +
-                    " starts with " + byteText(generation) + ".",
+                "Product generation is unknown: the main image " + mainImageName + " starts with " +
+                    byteText(generation) + ".",
                 33);
 
     if (!options_.skipFlashing) {
         const std::vector<HandedFlashFile> files = handedFlashFiles();
-        for (const HandedFlashFile& file : files)
+        for (const HandedFlashFile& file : files) {
+            // The rebuilt list is handed on by quarn, as the run refuses it.
+            if (options_.skipMcuImage)
+                packagePathInCodePage(file.path);
             if (!isReadableFile(file.path))
-                problem(*this, "Flash file " + file.name + " is missing or cannot be read.",
+                problem(*this,
+                        "Flash file " + shownInCodePage(file.name) +
+                            " is missing or cannot be read.",
                         kFlashFileUnreadable);
+        }
         // The flashing step refuses a rebuilt list without any file.
         if (options_.skipMcuImage && files.empty())
             problem(*this, kNothingToFlashText, kNothingToFlash);
@@ -153,8 +163,9 @@ void GeneratorApp::checkPackage(const std::string& vplPath) {
 // data file read, deciphered, parsed and checksummed as the step does, short
 // of comparing the IMEI with a phone.
 void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
-    const std::string simLockPath =
-        options_.simLockFilePath.empty() ? simLockFilePathOf(product_) : options_.simLockFilePath;
+    const std::string simLockPath = options_.simLockFilePath.empty()
+                                        ? packagePathInCodePage(simLockFilePathOf(product_))
+                                        : options_.simLockFilePath;
     if (generation == kQm7ImageByte) {
         if (!pathExists(simLockPath))
             problem(*this, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
@@ -180,9 +191,9 @@ void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
     switch (const int code = simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
     case 0:
         return;
-    case 31:
+    case kSimLockChecksumFailed:
         problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", code);
-    case 30:
+    case kSimLockDataEmpty:
         problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", code);
     default:
         problem(*this,

@@ -3,7 +3,6 @@
 // CSV form one row per package. A record that cannot be written never stops
 // the run.
 
-#include "app/ErrorReport.h"
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
 #include "driver/GeneratorApp.h"
@@ -197,11 +196,11 @@ void GeneratorApp::recordPackageContent() {
     VariantRecord& record = report_.variant;
     try {
         auto contents = loadedPackageContents(product_);
-        const std::string folder = get(contents, &IPackageContents::get_Folder);
+        const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
         auto packingList = get(get(contents, &IPackageContents::get_Documents),
                                &IPackageDocuments::get_PackingList);
         record.configurationSha256 =
-            fileSha256(folder + get(packingList, &IXmlNode::GetText, kConfigurationFileXPath));
+            fileSha256(folder + getWide(packingList, &IXmlNode::GetText, kConfigurationFileXPath));
     } catch (const ComError&) {
     }
 

@@ -2,7 +2,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/LogNaming.h"
-#include "driver/Registry.h"
+#include "platform/Registry.h"
 #include "output/LogNumber.h"
 #include "productapi/ComCall.h"
 #include "productapi/CreateInstance.h"
@@ -24,7 +24,7 @@ void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
         CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
     if (FAILED(createInstance(L"Torvane.Trevik.ProductApiLoader", everyContext,
                               IID_IProductApiLoader, reinterpret_cast<void**>(loader_.put()))))
-        throw ErrorCode(4);
+        throw ErrorCode(kLoaderNotCreated);
 
     ComPtr<IUnknown> root;
     if (options_.productApiPath.empty()) {

@@ -32,6 +32,30 @@ std::optional<std::string> ansiFromUtf16(const std::u16string& text) {
         std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
+std::wstring wideFromAnsi(std::string_view text) {
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+
+std::string shownInCodePage(std::wstring_view text) {
+    if (auto exact = ansiFromWide(text))
+        return *exact;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A character beyond the basic plane stays one "?".
+        const std::size_t length =
+            i + 1 < text.size() && IS_HIGH_SURROGATE(text[i]) && IS_LOW_SURROGATE(text[i + 1]) ? 2
+                                                                                               : 1;
+        shown += ansiFromWide(text.substr(i, length)).value_or("?");
+        i += length - 1;
+    }
+    return shown;
+}
+
 AnsiArguments ansiArguments(int argc, wchar_t** argv) {
     AnsiArguments result;
     for (int i = 0; i < argc; ++i) {

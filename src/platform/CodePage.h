@@ -18,6 +18,14 @@ namespace quarn {
 std::optional<std::string> ansiFromWide(std::wstring_view text);
 std::optional<std::string> ansiFromUtf16(const std::u16string& text);
 
+// Text in the code page as UTF-16: exact, since every byte string of the code
+// page has its characters.
+std::wstring wideFromAnsi(std::string_view text);
+
+// The text with "?" for each character that the code page lacks (never a
+// look-alike), to be shown or logged.
+std::string shownInCodePage(std::wstring_view text);
+
 // The program's arguments in the ANSI code page, and the indices of those
 // that it cannot carry (they hold the default character in their place).
 struct AnsiArguments {

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileHandle.h"
 
 #include <windows.h>
@@ -41,9 +42,13 @@ bool canAppendTo(const std::string& path) {
 }
 
 bool isReadableFile(const std::string& path) {
-    if (isFolder(GetFileAttributesA(path.c_str())))
+    return isReadableFile(wideFromAnsi(path));
+}
+
+bool isReadableFile(const std::wstring& path) {
+    if (isFolder(GetFileAttributesW(path.c_str())))
         return false;
-    return FileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    return FileHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
         .isOpen();
 }

@@ -12,8 +12,10 @@ namespace quarn {
 // A folder at `path` cannot.
 bool canAppendTo(const std::string& path);
 
-// True when `path` names a file (not a folder) that opens for reading.
+// True when `path` names a file (not a folder) that opens for reading. The
+// wide form takes names that the code page cannot carry.
 bool isReadableFile(const std::string& path);
+bool isReadableFile(const std::wstring& path);
 
 // True when a new file can be created in `folder` (which ends in "\"); the
 // probe file is removed again.

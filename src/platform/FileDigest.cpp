@@ -1,6 +1,7 @@
 #include "platform/FileDigest.h"
 
 #include "core/Sha256.h"
+#include "platform/CodePage.h"
 #include "platform/FileHandle.h"
 
 #include <vector>
@@ -8,7 +9,11 @@
 namespace quarn {
 
 std::optional<std::string> fileSha256(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    return fileSha256(wideFromAnsi(path));
+}
+
+std::optional<std::string> fileSha256(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.isOpen())
         return std::nullopt;
@@ -26,8 +31,12 @@ std::optional<std::string> fileSha256(const std::string& path) {
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {
+    return fileSize(wideFromAnsi(path));
+}
+
+std::optional<std::uint64_t> fileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

@@ -163,6 +163,20 @@ auto get(const ComPtr<I>& object, M method, A&&... args) {
     return result;
 }
 
+// As get, for a method whose result is a text, given as the UTF-16 it came
+// in: for names that must reach the file system exactly (absent text: empty).
+template <class I, class M, class... A>
+std::wstring getWide(const ComPtr<I>& object, M method, A&&... args) {
+    static_assert(std::is_same_v<typename detail::MethodTraits<M>::Out, BSTR>);
+    BSTR out = nullptr;
+    [&](auto&&... converted) {
+        detail::invoke(object.get(), method, converted..., &out);
+    }(detail::comArg(std::forward<A>(args))...);
+    const Bstr text = Bstr::attach(out);
+    detail::afterCall();
+    return std::wstring(text.view());
+}
+
 // As get, for a method that returns an interface, then asks the result for I.
 template <class I, class From, class M, class... A>
 ComPtr<I> getAs(const ComPtr<From>& object, M method, A&&... args) {

@@ -43,4 +43,11 @@ std::string comErrorText(const ComError& error) {
     return error.description() + " (" + hexCode(error.code()) + ")";
 }
 
+std::string comFailureReport(const ComError& error) {
+    if (error.description().empty())
+        return "\nERROR: Fatal startup error.\n       Verify that you have installed both Trevik "
+               "Product and Communication APIs.\n";
+    return "\nERROR: " + error.description() + " (" + hexCode(error.code()) + ")\n";
+}
+
 } // namespace quarn

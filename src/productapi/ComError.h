@@ -33,4 +33,7 @@ class ComError : public std::exception {
 // The display form: the description, " (", the code as "0x%X", ")".
 std::string comErrorText(const ComError& error);
 
+// The text that reports a COM failure which ended the run.
+std::string comFailureReport(const ComError& error);
+
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include "core/CertificateTarget.h"
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
+#include "core/RunOptions.h"
 #include "driver/GeneratorApp.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
@@ -13,12 +14,8 @@ namespace quarn {
 
 namespace {
 
-constexpr std::uint8_t kQm7Generation = 0xB2;
 constexpr const wchar_t* kRdCertificateType = L"R&D";
 constexpr LONG kRdCertified = 1;
-
-// Raised for every product that is not QM7.
-constexpr int kNotQm7 = 15;
 
 ComPtr<ICertificates> certificatesOf(const ComPtr<IProduct>& product) {
     auto control = get(product, &IProduct::get_ControlServices);
@@ -35,15 +32,15 @@ ComPtr<IProductIdentity> identityOf(const ComPtr<IProduct>& product) {
 } // namespace
 
 bool GeneratorApp::isRdCertified() {
-    if (options_.firstImageByte != kQm7Generation)
-        throw ErrorCode(kNotQm7);
+    if (options_.firstImageByte != kQm7ImageByte)
+        throw ErrorCode(kNotSupportedForKalo);
     try {
         auto services = getAs<ISecurityServices>(product_, &IProduct::get_SecurityServices);
         auto security = get(services, &ISecurityServices::get_Security);
         return get(security, &ISecurity::get_RdCertificationStatus) == kRdCertified;
     } catch (const ComError&) {
         // The caller shows the failure; the status cannot be trusted either way.
-        throw ErrorCode(2);
+        throw ErrorCode(kGeneralError);
     }
 }
 
@@ -54,21 +51,21 @@ std::int32_t GeneratorApp::certificateTarget() {
         get(identityOf(product_), &IProductIdentity::get_SecondSchemeSupported);
     if (auto target = certificateTargetFor(first, second))
         return *target;
-    throw ErrorCode(16);
+    throw ErrorCode(kNoCertificateScheme);
 }
 
 void GeneratorApp::writeRdCertificate() {
     try {
-        if (options_.firstImageByte != kQm7Generation)
-            throw ErrorCode(kNotQm7);
+        if (options_.firstImageByte != kQm7ImageByte)
+            throw ErrorCode(kNotSupportedForKalo);
         const std::string& path = options_.rdCertificatePath;
         if (path.empty()) {
             showError(label_, "No R&D certificate file specified.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         if (!pathExists(path)) {
             showError(label_, "Unable to find R&D certificate file.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         // A file that exists but cannot be read is a certificate file problem
         // like a missing one, never an empty certificate.
@@ -79,7 +76,7 @@ void GeneratorApp::writeRdCertificate() {
         }
         if (data.get().vt != (VT_ARRAY | VT_UI1)) {
             showError(label_, "Unable to read R&D certificate file.");
-            throw ErrorCode(14);
+            throw ErrorCode(kRdCertificateNotFound);
         }
         const std::int32_t target = certificateTarget();
         // Marked before the call: a stop right after it erases the certificate.
@@ -97,8 +94,8 @@ void GeneratorApp::writeRdCertificate() {
 
 void GeneratorApp::eraseRdCertificate() {
     try {
-        if (options_.firstImageByte != kQm7Generation)
-            throw ErrorCode(kNotQm7);
+        if (options_.firstImageByte != kQm7ImageByte)
+            throw ErrorCode(kNotSupportedForKalo);
         const std::int32_t target = certificateTarget();
         phone_.rdCertificateWritten = false;
         call(certificatesOf(product_), &ICertificates::Erase, kRdCertificateType,

@@ -18,17 +18,17 @@ void SimLockDataFile::writeToPhone(ComPtr<IMessageChannel> channel, const std::s
     channel_ = std::move(channel);
     const SimLockFields& f = record_.fields;
     if (f.imei != phoneImei)
-        throw ErrorCode(29);
+        throw ErrorCode(kSimLockImeiMismatch);
     if (const int problem = simLockRecordProblem(record_))
         throw ErrorCode(problem);
 
     int error = 0;
     if (record_.kaloPlus != 0) {
         const auto status = sendKaloPlusSimLock(hexToBytes(f.progData));
-        error = status ? kaloPlusReplyError(*status) : 26;
+        error = status ? kaloPlusReplyError(*status) : kSimLockNoData;
     } else {
         const auto status = sendKaloSimLock(splitKaloProgData(f.progData));
-        error = status ? kaloReplyError(*status) : 26;
+        error = status ? kaloReplyError(*status) : kSimLockNoData;
     }
     if (error != 0)
         throw ErrorCode(error);

@@ -5,6 +5,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
+#include "core/RunOptions.h"
 #include "core/SimLockFailureLine.h"
 #include "core/SimLockPath.h"
 #include "driver/GeneratorApp.h"
@@ -21,8 +22,6 @@ namespace quarn {
 
 namespace {
 
-constexpr std::uint8_t kQm7Generation = 0xB2;
-constexpr std::uint8_t kKaloGeneration = 0xA2;
 constexpr const wchar_t* kQm7Platform = L"QM7";
 constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
 constexpr LONG kLocalMode = 5;
@@ -107,15 +106,15 @@ void SimLockStep::run() {
         // QM7 branch then fails on its first call through it.
         auto productSecurity = getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices);
         switch (options().firstImageByte) {
-        case kQm7Generation:
+        case kQm7ImageByte:
             writeQm7SimLock(simLockPath, productSecurity);
             break;
-        case kKaloGeneration:
+        case kKaloImageByte:
             writeKaloSimLock(simLockPath);
             break;
         default:
             error("Product generation is unknown. Cannot write SIM lock.");
-            throw ErrorCode(33);
+            throw ErrorCode(kUnknownGeneration);
         }
     } catch (const ComError&) {
         restartAfterFailure();
@@ -162,7 +161,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         status("Product is not R&D certified.");
         if (options().rdCertificatePath.empty()) {
             error("No R&D Certificate specified.");
-            throw ErrorCode(18);
+            throw ErrorCode(kNotRdCertified);
         }
         call(get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Commands),
              &ICommands::Execute, kTraceOnCommand);
@@ -184,14 +183,24 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
     if (!pathExists(simLockPath)) {
         error("Unable to find SIM lock file.");
         // Nothing was locked: the certificate this step brought in goes again.
+        // The missing file stays the failure shown and recorded; a failure of
+        // this clean-up is logged on its own line (with what it left behind).
         if (certificateWritten_) {
-            enterFlashMode();
-            app_.eraseRdCertificate();
-            certificateInPhone_ = false;
-            restart();
-            app_.waitForOnline();
+            try {
+                enterFlashMode();
+                app_.eraseRdCertificate();
+                certificateInPhone_ = false;
+                restart();
+                app_.waitForOnline();
+            } catch (const ComError& cleanUp) {
+                logOnly("Erasing the R&D certificate after the failure failed: " +
+                        comErrorText(cleanUp));
+            } catch (const ErrorCode& cleanUp) {
+                logOnly("Erasing the R&D certificate after the failure failed with code " +
+                        std::to_string(cleanUp.value()) + ".");
+            }
         }
-        throw ErrorCode(17);
+        throw ErrorCode(kSimLockFileNotFound);
     }
 
     status("Writing SIM lock.");
@@ -227,7 +236,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     consoleStatus("Looking for generated file containing KALO SIM lock data (" + fileName + ").");
     if (!pathExists(path)) {
         error("Unable to find file containing SIM lock data.");
-        throw ErrorCode(17);
+        throw ErrorCode(kSimLockFileNotFound);
     }
     consoleStatus(fileName + " found.");
 
@@ -243,7 +252,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     const LONG savedMode = get(mode, &IProductMode::QueryMode);
     if (savedMode == kUnknownMode) {
         error("Product state is unknown.");
-        throw ErrorCode(34);
+        throw ErrorCode(kUnknownState);
     }
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);
@@ -271,12 +280,14 @@ void GeneratorApp::runSimLockStep() {
 }
 
 std::string GeneratorApp::simLockFilePathFromVpl() {
+    std::wstring path;
     try {
-        return simLockFilePathOf(product_);
+        path = simLockFilePathOf(product_);
     } catch (const ComError& failure) {
         showError(label_, comErrorText(failure));
         throw;
     }
+    return packagePathInCodePage(path);
 }
 
 } // namespace quarn

@@ -1,6 +1,7 @@
 #include "core/ErrorCode.h"
 #include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
+#include "platform/CodePage.h"
 #include "productapi/ComCall.h"
 #include "steps/PackageReader.h"
 
@@ -42,8 +43,15 @@ void GeneratorApp::runFlashingAndSettingsStep() {
         auto files = get(flasher, &IFlasher::get_Files);
         auto fileList = queryInterface<IFlashFileList>(files);
         bool nothingToFlash = false;
-        if (options_.skipMcuImage)
-            nothingToFlash = rebuildFlashFileList(fileList) == 0;
+        if (options_.skipMcuImage) {
+            try {
+                nothingToFlash = rebuildFlashFileList(fileList) == 0;
+            } catch (const ErrorCode&) {
+                // A file refused by its name: nothing was flashed.
+                finishAfterFailure(flasher);
+                throw;
+            }
+        }
         if (!options_.smartCardPin.empty())
             call(flasher, &IFlasher::SetSmartCardPin, options_.smartCardPin);
         if (!options_.adlLoaderDirectory.empty()) {
@@ -96,7 +104,9 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
                 // so the failure is the one reported.
                 try {
                     closeConnection();
-                } catch (const ComError&) {
+                } catch (const ComError& cleanUp) {
+                    writeLogLine(label_ + "Closing the connection after the failure failed: " +
+                                 comErrorText(cleanUp));
                 }
                 throw;
             }
@@ -122,19 +132,21 @@ int GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
     int added = 0;
     call(fileList, &IFlashFileList::Clear);
     auto contents = loadedPackageContents(product_);
-    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto documents = get(contents, &IPackageContents::get_Documents);
     auto configuration = get(documents, &IPackageDocuments::get_Configuration);
     auto candidates = get(configuration, &IXmlNode::SelectNodes, kRefurbishFilesXPath);
     for (LONG index = 0; index < get(candidates, &IXmlNodeList::get_Count); ++index) {
         FlashFileEntry entry = refurbishFileEntry(get(candidates, &IXmlNodeList::Item, index));
         if (entry.included) {
-            call(fileList, &IFlashFileList::AddFile, folder + "\\" + entry.name, entry.extract,
-                 entry.parameters, kAddedFileKind, entry.fileType);
+            const std::string path = packagePathInCodePage(folder + L"\\" + entry.name);
+            call(fileList, &IFlashFileList::AddFile, path, entry.extract, entry.parameters,
+                 kAddedFileKind, entry.fileType);
             ++added;
-            writeLogLine(label_ + "Included file " + entry.name + " in list of flashing files.");
+            writeLogLine(label_ + "Included file " + shownInCodePage(entry.name) +
+                         " in list of flashing files.");
         } else {
-            writeLogLine(label_ + "File " + entry.name +
+            writeLogLine(label_ + "File " + shownInCodePage(entry.name) +
                          " was not included in list of flashing files.");
         }
     }

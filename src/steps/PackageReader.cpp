@@ -1,7 +1,9 @@
 #include "steps/PackageReader.h"
 
+#include "core/ErrorCode.h"
 #include "core/FileSubType.h"
 #include "driver/GeneratorApp.h"
+#include "platform/CodePage.h"
 #include "platform/FileHandle.h"
 #include "productapi/ComCall.h"
 
@@ -18,8 +20,8 @@ ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
 
 } // namespace
 
-std::uint8_t firstByteOfFile(const std::string& path) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+std::uint8_t firstByteOfFile(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())
         return 0;
@@ -34,22 +36,35 @@ ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) 
     return get(variantPackage(product), &IVariantPackage::get_Contents);
 }
 
-std::string mainImagePath(const ComPtr<IProduct>& product) {
+std::wstring mainImagePath(const ComPtr<IProduct>& product) {
     auto contents = loadedPackageContents(product);
-    std::string folder = get(contents, &IPackageContents::get_Folder);
+    std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto documents = get(contents, &IPackageContents::get_Documents);
     auto configuration = get(documents, &IPackageDocuments::get_Configuration);
     // The folder text is used as it comes, without a separator added.
-    return folder + get(configuration, &IXmlNode::GetText, kMainImageNameXPath);
+    return folder + getWide(configuration, &IXmlNode::GetText, kMainImageNameXPath);
 }
 
-std::string simLockFilePathOf(const ComPtr<IProduct>& product) {
+std::wstring simLockFilePathOf(const ComPtr<IProduct>& product) {
     auto contents = loadedPackageContents(product);
-    const std::string folder = get(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto packingList =
         get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_PackingList);
     // The folder text already ends in a separator; none is added.
-    return folder + get(packingList, &IXmlNode::GetText, kSimLockFileXPath);
+    return folder + getWide(packingList, &IXmlNode::GetText, kSimLockFileXPath);
+}
+
+// A package's path goes on as narrow text (to the log, to the Product API,
+// to the SIM lock data reader), where a best fit would make a look-alike of
+// a name the code page cannot carry: another file, or none. It is refused.
+std::string GeneratorApp::packagePathInCodePage(const std::wstring& path) {
+    if (auto exact = ansiFromWide(path))
+        return *exact;
+    const std::string text = "The file " + shownInCodePage(path) +
+                             " of the package holds characters that the system code page cannot "
+                             "represent.";
+    showError(label_, text);
+    throw ErrorCode(kNotInCodePage, "\nERROR: " + text);
 }
 
 void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
@@ -58,7 +73,7 @@ void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
 }
 
 std::uint8_t GeneratorApp::readFirstImageByte() {
-    std::string imagePath;
+    std::wstring imagePath;
     try {
         imagePath = mainImagePath(product_);
     } catch (const std::exception&) {
@@ -81,7 +96,7 @@ FlashFileEntry GeneratorApp::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
     // default, and a file without a name is left out of the list.
     FlashFileEntry entry;
     try {
-        entry.name = get(node, &IXmlNode::GetText, L"Name");
+        entry.name = getWide(node, &IXmlNode::GetText, L"Name");
     } catch (const ComError&) {
         entry.included = false;
     }

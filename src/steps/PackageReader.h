@@ -24,14 +24,16 @@ inline constexpr const wchar_t* kSimLockFileXPath =
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product);
 
 // The path of the loaded package's main image (FileIndex '1'): the package
-// folder directly followed by its name. Raises ComError.
-std::string mainImagePath(const ComPtr<IProduct>& product);
+// folder directly followed by its name, as the Product API gives them (the
+// code page may not carry them). Raises ComError.
+std::wstring mainImagePath(const ComPtr<IProduct>& product);
 
 // The SIM lock file that the loaded package names: the package folder
-// directly followed by the name in its packing list. Raises ComError.
-std::string simLockFilePathOf(const ComPtr<IProduct>& product);
+// directly followed by the name in its packing list, as the Product API gives
+// them. Raises ComError.
+std::wstring simLockFilePathOf(const ComPtr<IProduct>& product);
 
 // The first byte of a file, or 0 when it is missing, unreadable or empty.
-std::uint8_t firstByteOfFile(const std::string& path);
+std::uint8_t firstByteOfFile(const std::wstring& path);
 
 } // namespace quarn

@@ -17,10 +17,11 @@ void GeneratorApp::writeSettings(const ComPtr<IFlasher>& flasher, EventConnectio
     auto items = get(flasher, &IFlasher::get_Settings);
     call(flasher, &IFlasher::WriteSettings, items);
     if (checkDataItemStatus(items)) {
-        call(flasher, &IFlasher::Finish);
+        // The failed data items stay the failure shown and recorded.
+        finishAfterFailure(flasher);
         showError(label_, "Settings failed. See logfile for details.");
         flasherEvents.disconnect();
-        throw ErrorCode(5);
+        throw ErrorCode(kDataItemsFailed);
     }
     showStatus(label_ + "Settings written.");
 }

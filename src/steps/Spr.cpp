@@ -13,7 +13,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kDataItemsFailed = 5;
 constexpr const char* kVerificationProfile = "SimpleProductVerification";
 
 } // namespace

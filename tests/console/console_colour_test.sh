@@ -14,7 +14,10 @@ trap 'rm -rf "$work"' EXIT
 start_tries=4
 
 fail() {
-    printf 'FAIL: %b\n' "$*" >&2
+    # Only the "\n" of the message breaks a line: a screen's Windows paths
+    # keep their backslashes ("\b" is no backspace).
+    local message=$*
+    printf 'FAIL: %s\n' "${message//\\n/$'\n'}" >&2
     # What the terminal got, without its control sequences.
     sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/screen" | tail -40 >&2 || true
     # The failures themselves (standard output is the test's screen buffer).

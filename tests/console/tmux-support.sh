@@ -11,7 +11,10 @@ tmux_pane=quarn
 tmux_width=${tmux_width:-100}
 
 fail() {
-    printf 'FAIL: %b\n' "$*" >&2
+    # Only the "\n" of the message breaks a line: a screen's Windows paths
+    # keep their backslashes ("\b" is no backspace).
+    local message=$*
+    printf 'FAIL: %s\n' "${message//\\n/$'\n'}" >&2
     exit 1
 }
 

@@ -339,6 +339,24 @@ TEST_F(BatchRun, FailedDataItemFailsTheVariant) {
     EXPECT_TRUE(contains(aborted.output, "ERROR: Data item(s) failed. See logfile for details."));
 }
 
+// Every data item of the list is judged, the first and the last as well.
+TEST_F(BatchRun, FailedFirstOrLastDataItemFailsTheVariant) {
+    for (const std::string item : {"Profiles 1.0", "ProductCustomization 1.3"}) {
+        SCOPED_TRACE(item);
+        const std::string name = item.substr(0, item.find(' '));
+        RunResult result =
+            run({"A.vpl"}, {"-sf"}, "setting." + name + " = 3 0x80004005 Write error\n");
+        ASSERT_EQ(result.exitCode, 0u) << result.output;
+        EXPECT_TRUE(logHas("A (1/1) : " + item + " failed : Write error (0x80004005)"))
+            << logContent_;
+        EXPECT_TRUE(logHas("A (1/1) : Data item status check completed (2 succeeded, 1 failed)."))
+            << logContent_;
+        EXPECT_TRUE(contains(result.output, "A (1/1) : Settings failed. See logfile for details."))
+            << result.output;
+        EXPECT_TRUE(contains(result.output, "Successful : 0    Failed : 1")) << result.output;
+    }
+}
+
 TEST_F(BatchRun, ProgressLinesInTheLogAndClippedOnTheConsole) {
     RunResult result = run({"A.vpl"}, {});
     ASSERT_EQ(result.exitCode, 0u) << result.output;

@@ -88,6 +88,51 @@ TEST_F(FlashOutcome, FailedFlashIsReportedThoughTheFinishAfterItFails) {
     }
 }
 
+// Closing the connection after the last attempt is a clean-up too: when it
+// fails, the flash's failure stays the one shown, and the log says so.
+TEST_F(FlashOutcome, FailedCloseAfterTheLastAttemptIsLoggedOnItsOwnLine) {
+    RunResult result = run({"A.vpl"}, {"-ss"},
+                           "fail.IFlasher.Flash = 0x80004005 Flash broke\n"
+                           "fail.IConnection.Close.1 = 0x80070015 Close broke\n");
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "A (1/1) : Flash broke (0x80004005)")) << result.output;
+    EXPECT_FALSE(contains(result.output, "Close broke")) << result.output;
+    EXPECT_TRUE(logHas("A (1/1) : Closing the connection after the failure failed: Close broke "
+                       "(0x80070015)"))
+        << logContent_;
+}
+
+// Data items that fail end the step with the settings failure; the Finish
+// made before it is a clean-up, and its own failure is only logged: the
+// console, the report and the exit code under -a give the settings failure.
+TEST_F(FlashOutcome, FailedSettingsAreReportedThoughTheFinishAfterThemFails) {
+    const std::string profile = "setting.Profiles = 3 0x80004005 Write error\n"
+                                "fail.IFlasher.Finish = 0x80070015 Finish broke\n";
+    const std::string settingsFailed = "Settings failed. See logfile for details.";
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "with -a" : "without -a");
+        std::vector<std::string> options = {"-sf", "-pr", dir_.file("report.jsonl")};
+        if (abort)
+            options.push_back("-a");
+        DeleteFileA(dir_.file("report.jsonl").c_str());
+        RunResult result = run({"A.vpl", "B.vpl"}, options, profile);
+        EXPECT_EQ(result.exitCode, abort ? 5u : 0u) << result.output;
+        EXPECT_EQ(journal_[find("IFlasher.Finish(")], "IFlasher.Finish() -> 0x80070015");
+        EXPECT_TRUE(logHas("A (1/2) : " + settingsFailed)) << logContent_;
+        EXPECT_TRUE(logHas("A (1/2) : " + kFinishFailed + "Finish broke (0x80070015)"))
+            << logContent_;
+        EXPECT_TRUE(contains(result.output, "A (1/2) : " + settingsFailed)) << result.output;
+        EXPECT_FALSE(contains(result.output, "Finish broke")) << result.output;
+        const std::string report = readFile(dir_.file("report.jsonl"));
+        EXPECT_TRUE(contains(report, "\"error_text\":\"" + settingsFailed + "\"")) << report;
+        if (abort) {
+            EXPECT_TRUE(contains(result.output, "ERROR: Data item(s) failed.")) << result.output;
+        } else {
+            EXPECT_TRUE(contains(result.output, "Failed : 2")) << result.output;
+        }
+    }
+}
+
 // With -smcu the step builds the flasher's list itself; when no file is left
 // in it, the variant fails instead of flashing nothing, and -check reports
 // the package alike. The Product API answers a query that selects nothing

@@ -142,6 +142,19 @@ TEST_F(SimLockStep, Qm7FailuresShowTheirLinesAndLeaveNoFlashMode) {
                "IModeControl.EnterFlashMode", "ICertificates.Erase", "IModeControl.Restart",
                "IProductMode.WaitForOnline"}),
          {"Re-starting phone.", "Unable to find SIM lock file.", kFailed}},
+        // Its clean-up fails: the missing file stays the failure, the clean-up's
+        // failure is logged on its own line, and what it left is said.
+        {"SIM lock file missing, the erase refused",
+         "fail.ICertificates.Erase = 0x80070015 Refused\n",
+         kCert,
+         "missing.bin",
+         17,
+         with(certificateInFlashMode,
+              {"ICertificates.Write", "IModeControl.Restart", "IProductMode.WaitForOnline",
+               "IModeControl.EnterFlashMode", "ICertificates.Erase!"}),
+         {"Unable to find SIM lock file.", "Failed to erase R&D certificate.",
+          "Erasing the R&D certificate after the failure failed: Refused (0x80070015)", kFailed,
+          "WARNING: The phone was left in flash mode.", kCertificateLeft}},
         // Not in flash mode any more: no restart; the certificate stays.
         {"SIM lock write refused",
          "fail.ISecurity.WriteSimLock = 0x80004005 Refused\n",

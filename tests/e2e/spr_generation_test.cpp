@@ -252,6 +252,16 @@ TEST_F(SprRun, FailedVerificationItemFailsTheVariantAndKeepsTheFile) {
     EXPECT_EQ(result.exitCode, 5u) << result.output;
 }
 
+// The last verification item is judged like the others.
+TEST_F(SprRun, FailedLastVerificationItemFailsTheVariant) {
+    RunResult result = run(std::string(kDefaultProfile) +
+                           "verification.SimLockVerifier = 3 0x80004005 No SIM lock\n");
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, kLabel + "SPR generation failed. See logfile for details."))
+        << result.output;
+    EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+}
+
 TEST_F(SprRun, FailedOnlineWaitAroundGenerationFailsTheVariant) {
     // Count the waits before the generation in a healthy run, then fail the
     // one before and the one after it.

@@ -152,6 +152,27 @@ TEST_F(UnfinishedRun, SprFileReplacedInTheSameRunIsSaid) {
     EXPECT_EQ(replaced, (std::vector<bool>{false, true, true}));
 }
 
+// The sample batch stands for two phones (a QM7 and a KALO one, which no
+// phone is at once): with the sample phones' profile, as ./quarn runs it,
+// each answers with its own identity and gets an SPR file of its own.
+TEST_F(UnfinishedRun, SamplePhonesEachGetTheirOwnSprFile) {
+    const std::string out = dir_.path() + "out\\";
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    RunSetup setup;
+    setup.arguments = {"-vf", writePackageList(dir_, {"QM7_Sample.vpl", "KALO_Sample.vpl"}),
+                       "-pl", dir_.path(),
+                       "-po", out};
+    setup.workingDirectory = dir_.path();
+    setup.environment =
+        simulatorEnvironment(dir_, readFile(samplesFolder() + "..\\sample_phones.profile"));
+    RunResult result = runQuarn(setup);
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Successful : 2")) << result.output;
+    EXPECT_FALSE(contains(result.output, "WARNING")) << result.output;
+    EXPECT_TRUE(fileExists(out + "RM1234_004401ABCDEF012.spr"));
+    EXPECT_TRUE(fileExists(out + "RM2345_004402BCDEF0123.spr"));
+}
+
 // Six quarns started together in one folder, each with its own phone: each
 // gets a log of its own, and the one report file holds every record whole.
 TEST_F(UnfinishedRun, SixQuarnsSideBySideInOneFolder) {

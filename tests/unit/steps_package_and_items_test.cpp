@@ -55,17 +55,17 @@ TEST(FlashFileEntry, EachFailingFieldKeepsItsDefault) {
         {"all fields",
          {{L"Name", L"A.bin"}, {L"Parameters", L"-x"}, {L"FileSubType", L"Ppm"}},
          {{L"Extract", VARIANT_TRUE}},
-         {"A.bin", "-x", VARIANT_TRUE, 2, true}},
+         {L"A.bin", "-x", VARIANT_TRUE, 2, true}},
         {"no name",
          {{L"Parameters", L"-x"}, {L"FileSubType", L"Mcu"}},
          {{L"Extract", VARIANT_TRUE}},
-         {"", "-x", VARIANT_TRUE, 1, false}},
-        {"only a name", {{L"Name", L"B.bin"}}, {}, {"B.bin", "", VARIANT_FALSE, 0, true}},
-        {"nothing", {}, {}, {"", "", VARIANT_FALSE, 0, false}},
+         {L"", "-x", VARIANT_TRUE, 1, false}},
+        {"only a name", {{L"Name", L"B.bin"}}, {}, {L"B.bin", "", VARIANT_FALSE, 0, true}},
+        {"nothing", {}, {}, {L"", "", VARIANT_FALSE, 0, false}},
         {"unknown sub-type",
          {{L"Name", L"C"}, {L"FileSubType", L"content"}},
          {},
-         {"C", "", VARIANT_FALSE, 0, true}},
+         {L"C", "", VARIANT_FALSE, 0, true}},
     };
     GeneratorApp app("test");
     for (const auto& c : cases) {

@@ -1,0 +1,7 @@
+#include "productapi/Timing.h"
+
+namespace quarn::timing {
+
+Recorder* recorder = nullptr;
+
+} // namespace quarn::timing
