@@ -346,4 +346,16 @@ std::vector<std::string> logTexts(const std::string& logContent) {
     return result;
 }
 
+bool inCodePage(const std::wstring& text) {
+    if (text.empty())
+        return true;
+    const int size = static_cast<int>(text.size());
+    std::string buffer(static_cast<std::size_t>(size) * 4, '\0');
+    BOOL usedDefault = FALSE;
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), size, buffer.data(),
+                            static_cast<int>(buffer.size()), nullptr, &usedDefault);
+    return n > 0 && !usedDefault;
+}
+
 } // namespace quarn::e2e

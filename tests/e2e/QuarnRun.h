@@ -89,6 +89,10 @@ std::size_t findLineStarting(const std::vector<std::string>& lines, const std::s
 
 // How many of the lines start with `start`.
 std::size_t countLinesStarting(const std::vector<std::string>& lines, const std::string& start);
+// True when the system code page carries `text` exactly: neither "?" nor a
+// best-fit look-alike in its place.
+bool inCodePage(const std::wstring& text);
+
 // Whether `part` occurs in `text`.
 bool contains(const std::string& text, const std::string& part);
 

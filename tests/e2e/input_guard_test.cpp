@@ -16,16 +16,6 @@
 namespace quarn::e2e {
 namespace {
 
-// True when the code page of this machine carries `name` without loss.
-bool inCodePage(const std::wstring& name) {
-    BOOL usedDefault = FALSE;
-    char buffer[256];
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(),
-                                      static_cast<int>(name.size()), buffer, sizeof buffer, nullptr,
-                                      &usedDefault);
-    return n > 0 && !usedDefault;
-}
-
 std::string ansi(const std::wstring& text) {
     char buffer[512];
     const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),

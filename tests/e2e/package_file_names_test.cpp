@@ -19,15 +19,6 @@ namespace {
 const std::wstring kOmega = L"\x03A9"; // a Greek capital omega, "O" by best fit
 const std::string kOmegaUtf8 = "\xCE\xA9";
 
-bool inCodePage(const std::wstring& text) {
-    BOOL usedDefault = FALSE;
-    char buffer[64];
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(),
-                                      static_cast<int>(text.size()), buffer, sizeof buffer, nullptr,
-                                      &usedDefault);
-    return n > 0 && !usedDefault;
-}
-
 std::wstring wideOf(const std::string& ansiText) {
     wchar_t buffer[512];
     const int n = MultiByteToWideChar(CP_ACP, 0, ansiText.c_str(),
