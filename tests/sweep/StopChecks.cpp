@@ -125,12 +125,22 @@ Verdict checkStoppedRun(const StopFacts& facts, const RunOutcome& outcome) {
     // and whether the run's closing had begun.
     const auto& clean = facts.cleanJournal;
     const std::size_t n = facts.packages.size();
+    // A package is under way from the first call of its load step: the data
+    // services and the package loader that its Load goes through.
     long underWay = -1, packageStart = -1;
-    for (long i = 0; i < facts.held; ++i)
-        if (clean[i].starts_with("IVariantPackageLoader.Load(")) {
-            ++underWay;
-            packageStart = i;
-        }
+    for (long i = 0; i < static_cast<long>(clean.size()); ++i) {
+        if (!clean[i].starts_with("IVariantPackageLoader.Load("))
+            continue;
+        long begin = i;
+        if (begin > 0 && clean[begin - 1].starts_with("IProductData.VariantPackage("))
+            --begin;
+        if (begin > 0 && clean[begin - 1].starts_with("IProduct.DataServices("))
+            --begin;
+        if (begin >= facts.held)
+            break;
+        ++underWay;
+        packageStart = begin;
+    }
     long closing = static_cast<long>(clean.size());
     for (long i = 0; i < static_cast<long>(clean.size()); ++i)
         if (startsWithAny(clean[i], {"IConnectionSharing.Stop(", "IConnection.Close("})) {
@@ -172,11 +182,14 @@ Verdict checkStoppedRun(const StopFacts& facts, const RunOutcome& outcome) {
         const long loads = countLines(outcome.journal, loadLine(facts.packages[i]));
         if (loads > 1)
             problems.push_back("package " + std::to_string(i + 1) + " loaded twice");
-        started += loads ? 1 : 0;
-        succeeded += done[i] ? 1 : 0;
-        if (loads && !done[i])
-            failedPackages.push_back(facts.packages[i]);
+        // The package under way counts as begun even when the stop came
+        // before its Load returned.
         const long position = static_cast<long>(i);
+        const bool begun = loads || (stopped && position == underWay);
+        started += begun ? 1 : 0;
+        succeeded += done[i] ? 1 : 0;
+        if (begun && !done[i])
+            failedPackages.push_back(facts.packages[i]);
         if (position < underWay && !done[i])
             problems.push_back("package " + std::to_string(i + 1) + ", before the stop, not done");
         if (position == underWay && facts.presses == 1 && stopped && !done[i])
