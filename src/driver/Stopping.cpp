@@ -113,8 +113,13 @@ void GeneratorApp::restoreSafeState() {
     if (phone_.rdCertificateWritten) {
         attempt("erasing the R&D certificate written for the SIM lock.", "R&D certificate erased.",
                 [this] {
-                    if (!phone_.inFlashMode)
+                    if (!phone_.inFlashMode) {
+                        // A stop during the restart after the certificate was
+                        // written finds the phone coming back: it takes flash
+                        // mode only once it is online again.
+                        waitForOnline();
                         call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
+                    }
                     phone_.inFlashMode = true;
                     eraseRdCertificate();
                     phone_.rdCertificateWritten = false;

@@ -69,6 +69,14 @@ TEST_F(StoppedRun, SecondPressPutsThePhoneBack) {
          {"ICertificates.Erase(", "IModeControl.Restart(", "IConnection.Close("},
          {"R&D certificate erased.", "Phone restarted.", "Connection closed."},
          {"IFlashServices.Flasher(", "IFlasher.Flash("}},
+        // The restart after the certificate was written: the phone comes
+        // back online before it can take flash mode for the erase.
+        {"IModeControl.Restart.1",
+         {"-siml", "-prdc", dir_.file("rd_certificate.bin")},
+         {"IProductMode.WaitForOnline(", "IModeControl.EnterFlashMode(", "ICertificates.Erase(",
+          "IModeControl.Restart(", "IConnection.Close("},
+         {"R&D certificate erased.", "Phone restarted.", "Connection closed."},
+         {"ISecurity.WriteSimLock(", "IFlasher.Flash("}},
         {"IFlasher.Flash.1",
          {},
          {"IFlasher.Finish(", "IConnection.Close("},
