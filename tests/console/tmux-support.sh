@@ -77,25 +77,26 @@ tmux_run() {
 
 banner='Trevik Product Verification File Generator'
 
-# tmux_started SECONDS: waits until quarn's banner or the end of the command
-# shows; false when neither does in time (a start that hangs).
-tmux_started() {
+# tmux_poll SOURCE PATTERN SECONDS: true as soon as what SOURCE prints
+# (tmux_screen or tmux_history) matches PATTERN, false when it did not in time.
+tmux_poll() {
     local i
-    for ((i = 0; i < $1 * 5; i++)); do
-        tmux_history | grep -qE "$banner|QUARN-EXIT=" && return 0
+    for ((i = 0; i < $3 * 5; i++)); do
+        "$1" | grep -qE "$2" && return 0
         sleep 0.2
     done
     return 1
 }
 
+# tmux_started SECONDS: waits until quarn's banner or the end of the command
+# shows; false when neither does in time (a start that hangs).
+tmux_started() {
+    tmux_poll tmux_history "$banner|QUARN-EXIT=" "$1"
+}
+
 # tmux_wait_for PATTERN SECONDS
 tmux_wait_for() {
-    local i
-    for ((i = 0; i < $2 * 5; i++)); do
-        tmux_screen | grep -qE "$1" && return 0
-        sleep 0.2
-    done
-    fail "timed out waiting for $1\n$(tmux_screen)"
+    tmux_poll tmux_screen "$1" "$2" || fail "timed out waiting for $1\n$(tmux_screen)"
 }
 
 tmux_send() {
