@@ -8,22 +8,75 @@ namespace sim {
 
 namespace {
 
-void appendToFile(const std::wstring& path, const std::string& line) {
+// Appends the text in one write, so that lines stay whole beside other writers.
+void appendText(const std::wstring& path, const std::string& text) {
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    std::string text = line + "\n";
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
 }
 
+void appendToFile(const std::wstring& path, const std::string& line) {
+    appendText(path, line + "\n");
+}
+
 } // namespace
 
 OperationGate::OperationGate(Profile profile, long firstNumber)
-    : profile_(std::move(profile)), next_(firstNumber),
-      journalPath_(environment(L"PRODUCTAPI_SIM_JOURNAL")) {}
+    : next_(firstNumber), journalPath_(environment(L"PRODUCTAPI_SIM_JOURNAL")),
+      ownJournal_(wide(profile.text("journal", ""))), keepLines_(profile.hasPhones()) {
+    profiles_.push_back(std::make_unique<const Profile>(std::move(profile)));
+    current_ = profiles_.back().get();
+}
+
+bool OperationGate::selectPhone(const std::string& connection) {
+    std::lock_guard lock(mutex_);
+    const Profile& base = *profiles_.front();
+    if (!base.hasPhones())
+        return false;
+    auto phone = std::make_unique<const Profile>(base.forPhone(connection));
+    const bool another = phone->phone() != profile().phone();
+    if (another) {
+        const std::wstring journal = wide(phone->text("journal", ""));
+        if (!journal.empty() && journal != ownJournal_ && !keptLines_.empty()) {
+            std::string text;
+            for (const std::string& line : keptLines_)
+                text += line + "\n";
+            appendText(journal, text);
+        }
+        ownJournal_ = journal;
+        profiles_.push_back(std::move(phone));
+        current_ = profiles_.back().get();
+    }
+    // Only the first connection's phone gets the session from its start.
+    keepLines_ = false;
+    keptLines_.clear();
+    return another;
+}
+
+void OperationGate::useJournal(const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    ownJournal_ = path.empty() ? wide(profile().text("journal", "")) : path;
+}
+
+void OperationGate::noteEarlierCall(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (keepLines_)
+        keptLines_.insert(keptLines_.begin(), line);
+}
+
+std::string OperationGate::lastLine() const {
+    std::lock_guard lock(mutex_);
+    return lastLine_;
+}
+
+std::wstring OperationGate::ownJournal() const {
+    std::lock_guard lock(mutex_);
+    return ownJournal_;
+}
 
 long OperationGate::count() const {
     std::lock_guard lock(mutex_);
@@ -44,24 +97,26 @@ std::optional<Failure> OperationGate::enter(const std::string& name, long& numbe
     std::lock_guard lock(mutex_);
     number = next_++;
     call = ++callsByName_[name];
-    if (!profile_.error().empty())
-        return Failure{E_FAIL, "Simulator profile: " + profile_.error()};
-    for (const OperationRule& rule : profile_.operationRules())
+    const Profile& rules = profile();
+    if (!rules.error().empty())
+        return Failure{E_FAIL, "Simulator profile: " + rules.error()};
+    for (const OperationRule& rule : rules.operationRules())
         if (rule.operation == name && (rule.call == 0 || rule.call == call))
             return rule.failure;
-    if (auto it = profile_.nthRules().find(number); it != profile_.nthRules().end())
+    if (auto it = rules.nthRules().find(number); it != rules.nthRules().end())
         return it->second;
-    if (const auto& from = profile_.fromRule(); from && number >= from->first)
+    if (const auto& from = rules.fromRule(); from && number >= from->first)
         return from->second;
     return std::nullopt;
 }
 
 void OperationGate::holdIfAsked(long number, const std::string& name, long call) const {
+    const Profile& rules = profile();
     const std::string* heldBy = nullptr;
-    if (const auto hold = profile_.holds().find(number); hold != profile_.holds().end())
+    if (const auto hold = rules.holds().find(number); hold != rules.holds().end())
         heldBy = &hold->second;
-    else if (const auto named = profile_.namedHolds().find({name, call});
-             named != profile_.namedHolds().end())
+    else if (const auto named = rules.namedHolds().find({name, call});
+             named != rules.namedHolds().end())
         heldBy = &named->second;
     if (!heldBy)
         return;
@@ -82,6 +137,17 @@ void OperationGate::holdIfAsked(long number, const std::string& name, long call)
         Sleep(5);
 }
 
+void OperationGate::delayIfAsked(const std::string& name, long call) const {
+    const auto& delays = profile().delays();
+    auto delay = delays.find({name, call});
+    if (delay == delays.end())
+        delay = delays.find({name, 0});
+    // Time on the phone: the call returns when the phone is done, as a real
+    // one does, whoever waits for it.
+    if (delay != delays.end() && delay->second > 0)
+        Sleep(static_cast<DWORD>(delay->second));
+}
+
 HRESULT OperationGate::leave(REFIID iid, const std::string& name, const std::string& args,
                              const std::optional<Failure>& failure) {
     std::string line = name + "(" + args + ")";
@@ -92,6 +158,11 @@ HRESULT OperationGate::leave(REFIID iid, const std::string& name, const std::str
         std::lock_guard lock(mutex_);
         if (!journalPath_.empty())
             appendToFile(journalPath_, line);
+        if (!ownJournal_.empty() && ownJournal_ != journalPath_)
+            appendToFile(ownJournal_, line);
+        if (keepLines_)
+            keptLines_.push_back(line);
+        lastLine_ = line;
         listener = listener_;
     }
     if (listener)

@@ -39,6 +39,7 @@ const std::set<std::string> kKnownKeys = {
     "accept_empty_certificate",
     "events_on_calling_thread",
     "late_events",
+    "journal",
 };
 
 // What the real Product API refuses; each is enforced unless "strict.NAME = false".
@@ -153,6 +154,14 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
             namedHolds_[{head, std::atol(n.c_str())}] = value;
         return;
     }
+    if (startsWith(key, "delay.")) {
+        addDelay(key, value, where);
+        return;
+    }
+    if (startsWith(key, "device.") || startsWith(key, "serial.")) {
+        addPhoneLine(key, value, lineNumber);
+        return;
+    }
     if (startsWith(key, "strict.")) {
         if (!kStrictRules.count(key.substr(7))) {
             error_ = where + "unknown strict rule: " + key;
@@ -200,7 +209,29 @@ void Profile::addLine(const std::string& key, const std::string& value, int line
         error_ = where + key + " needs true or false: " + value;
         return;
     }
+    if (key == "journal" && value.empty()) {
+        error_ = where + "journal needs a file path";
+        return;
+    }
     values_[key] = value;
+}
+
+void Profile::addDelay(const std::string& key, const std::string& value, const std::string& where) {
+    // "delay.Interface.Method" or "delay.Interface.Method.K".
+    std::string operation = key.substr(6);
+    long call = 0;
+    const size_t dot = operation.rfind('.');
+    if (dot != std::string::npos && allDigits(operation.substr(dot + 1))) {
+        call = std::atol(operation.c_str() + dot + 1);
+        operation.resize(dot);
+    }
+    const std::optional<long> ms = parseNumber(value);
+    if (operation.find('.') == std::string::npos || call < 0 || !ms || *ms < 0) {
+        error_ = where + "a delay needs an operation and a number of milliseconds: " + key + " = " +
+                 value;
+        return;
+    }
+    delays_[{operation, call}] = *ms;
 }
 
 Profile Profile::fromEnvironment() {

@@ -58,9 +58,37 @@ class Profile {
     const std::map<std::pair<std::string, long>, std::string>& namedHolds() const {
         return namedHolds_;
     }
+    // "delay.Interface.Method = MS": every call of that operation takes MS on
+    // the phone before it does anything; "delay.Interface.Method.K" only its
+    // K-th call (key call 0 stands for every call).
+    const std::map<std::pair<std::string, long>, long>& delays() const { return delays_; }
+
+    // Whether the profile has keys of its own for some phones ("device.N.KEY",
+    // "serial.S.KEY").
+    bool hasPhones() const { return !phoneLines_.empty(); }
+    // This profile with the keys of the phone that `connection` names (its
+    // DEVICE_INDEX and SERIAL_NUM) laid over it; a serial number's keys win
+    // over a device index's.
+    Profile forPhone(const std::string& connection) const;
+    // The phone whose keys are in effect ("DEVICE_INDEX:2"), empty for none.
+    const std::string& phone() const { return phone_; }
 
   private:
+    // A key that holds for one phone only: the connection string's FIELD:VALUE
+    // that selects the phone, and the key as it would stand alone.
+    struct PhoneLine {
+        std::string field;
+        std::string value;
+        std::string key;
+        std::string keyValue;
+        int lineNumber;
+    };
+
     void addLine(const std::string& key, const std::string& value, int lineNumber);
+    void addPhoneLine(const std::string& key, const std::string& value, int lineNumber);
+    void addDelay(const std::string& key, const std::string& value, const std::string& where);
+    // Lays `phone`'s keys over this profile's: its values and rules win.
+    void layOver(const Profile& phone);
 
     std::map<std::string, std::string> values_;
     std::vector<OperationRule> operationRules_;
@@ -68,6 +96,9 @@ class Profile {
     std::optional<std::pair<long, Failure>> fromRule_;
     std::map<long, std::string> holds_;
     std::map<std::pair<std::string, long>, std::string> namedHolds_;
+    std::map<std::pair<std::string, long>, long> delays_;
+    std::vector<PhoneLine> phoneLines_;
+    std::string phone_;
     std::string error_;
 };
 

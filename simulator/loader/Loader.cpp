@@ -10,6 +10,8 @@ using CreateRootFunction = HRESULT(WINAPI*)(LONG, IUnknown**);
 using CountFunction = LONG(WINAPI*)(IUnknown*);
 using CanUnloadFunction = HRESULT(WINAPI*)();
 using LiveCountFunction = LONG(WINAPI*)();
+using NoteCallFunction = void(WINAPI*)(IUnknown*, const char*);
+using PhoneJournalFunction = LONG(WINAPI*)(IUnknown*, wchar_t*, LONG);
 
 const wchar_t kInstallKey[] = L"Software\\Torvane\\Trevik\\Product API A";
 
@@ -61,6 +63,20 @@ void Loader::takeOverCount() {
         if (counted > gate_.count())
             gate_.continueAfter(counted);
     }
+    // The loader's calls from now on belong to the phone's journal too.
+    if (auto phoneJournal = exported<PhoneJournalFunction>(module_, "PhoneJournal")) {
+        std::wstring path(static_cast<size_t>(phoneJournal(root_.get(), nullptr, 0)), L'\0');
+        if (!path.empty())
+            phoneJournal(root_.get(), path.data(), static_cast<LONG>(path.size() + 1));
+        gate_.useJournal(path);
+    }
+}
+
+void Loader::noteLoadCall() {
+    if (!module_ || !root_)
+        return;
+    if (auto note = exported<NoteCallFunction>(module_, "NoteLoaderCall"))
+        note(root_.get(), gate_.lastLine().c_str());
 }
 
 STDMETHODIMP Loader::Load(IUnknown** root) {
@@ -68,11 +84,16 @@ STDMETHODIMP Loader::Load(IUnknown** root) {
         *root = nullptr;
     std::lock_guard lock(mutex_);
     takeOverCount();
-    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.Load", "", [&] {
+    // A new session: no phone named yet.
+    gate_.useJournal({});
+    const HRESULT result = gate_.run(IID_IProductApiLoader, "IProductApiLoader.Load", "", [&] {
         if (!root)
             fail("No place for the root object", E_POINTER);
         loadRoot(installationFolder() + L"pa_root.dll", root);
     });
+    if (SUCCEEDED(result))
+        noteLoadCall();
+    return result;
 }
 
 STDMETHODIMP Loader::LoadFrom(BSTR rootDllPath, IUnknown** root) {
@@ -80,13 +101,18 @@ STDMETHODIMP Loader::LoadFrom(BSTR rootDllPath, IUnknown** root) {
         *root = nullptr;
     std::lock_guard lock(mutex_);
     takeOverCount();
-    return gate_.run(IID_IProductApiLoader, "IProductApiLoader.LoadFrom", args(rootDllPath), [&] {
-        if (!root)
-            fail("No place for the root object", E_POINTER);
-        if (!rootDllPath || !*rootDllPath)
-            fail("No Product API path given", E_INVALIDARG);
-        loadRoot(rootDllPath, root);
-    });
+    gate_.useJournal({});
+    const HRESULT result =
+        gate_.run(IID_IProductApiLoader, "IProductApiLoader.LoadFrom", args(rootDllPath), [&] {
+            if (!root)
+                fail("No place for the root object", E_POINTER);
+            if (!rootDllPath || !*rootDllPath)
+                fail("No Product API path given", E_INVALIDARG);
+            loadRoot(rootDllPath, root);
+        });
+    if (SUCCEEDED(result))
+        noteLoadCall();
+    return result;
 }
 
 STDMETHODIMP Loader::Unload() {

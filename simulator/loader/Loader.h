@@ -28,8 +28,11 @@ class Loader : public ComObject<IProductApiLoader> {
     void releaseRoot();
     // Objects of the loaded root DLL that are still alive.
     long liveObjects();
-    // Hands the operation count over from the root DLL, which counted meanwhile.
+    // Hands the operation count over from the root DLL, which counted meanwhile,
+    // and the journal of the phone that its connection named.
     void takeOverCount();
+    // Hands the journal line of a Load that gave a root object to its session.
+    void noteLoadCall();
 
     std::mutex mutex_;
     OperationGate gate_;

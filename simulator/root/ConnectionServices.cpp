@@ -170,6 +170,9 @@ class Connection : public SimObject<IConnection> {
     using SimObject::SimObject;
 
     STDMETHODIMP Open(BSTR connectionString) override {
+        // The connection string names the phone, whose own keys judge the
+        // Open itself and every call after it.
+        session().selectPhone(utf8(connectionString));
         return op<IConnection>("IConnection.Open", args(connectionString), [&] {
             if (!connectionString || !*connectionString)
                 fail("No connection string given", E_INVALIDARG);

@@ -12,6 +12,8 @@ namespace sim {
 IUnknown* newRoot(SessionPtr session);
 // The operation count of the session behind a root object of this DLL; 0 for another object.
 long operationCountOf(IUnknown* root);
+// The session behind a root object; null for another object.
+SessionPtr sessionOf(IUnknown* root);
 IConnectionServices* newConnectionServices(SessionPtr session);
 IUnknown* newDataServices(SessionPtr session);
 IFlashServices* newFlashServices(SessionPtr session);

@@ -61,6 +61,7 @@ class Root : public SimObject<IProduct, IReleaseInfo> {
     }
 
     long operationCount() { return session().gate().count(); }
+    SessionPtr sessionOfRoot() { return sessionPtr(); }
 
   protected:
     HRESULT queryOther(REFIID iid, void** out) override {
@@ -88,6 +89,14 @@ long operationCountOf(IUnknown* root) {
         return 0;
     auto owned = quarn::ComPtr<Root>::attach(static_cast<Root*>(object));
     return owned->operationCount();
+}
+
+SessionPtr sessionOf(IUnknown* root) {
+    void* object = nullptr;
+    if (!root || FAILED(root->QueryInterface(kRootImplementation, &object)))
+        return nullptr;
+    auto owned = quarn::ComPtr<Root>::attach(static_cast<Root*>(object));
+    return owned->sessionOfRoot();
 }
 
 IUnknown* newRoot(SessionPtr session) {

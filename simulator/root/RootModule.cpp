@@ -22,6 +22,22 @@ extern "C" LONG WINAPI OperationCount(IUnknown* root) {
     return sim::operationCountOf(root);
 }
 
+// The loader's own call that handed out the root object, for the phone's journal.
+extern "C" void WINAPI NoteLoaderCall(IUnknown* root, const char* line) {
+    if (auto session = sim::sessionOf(root); session && line)
+        session->gate().noteEarlierCall(line);
+}
+
+// The journal of the phone that the root's connection named (empty when
+// none has one): its length, and as much of it as fits into `path`.
+extern "C" LONG WINAPI PhoneJournal(IUnknown* root, wchar_t* path, LONG size) {
+    auto session = sim::sessionOf(root);
+    const std::wstring journal = session ? session->gate().ownJournal() : std::wstring();
+    if (path && size > 0)
+        lstrcpynW(path, journal.c_str(), size);
+    return static_cast<LONG>(journal.size());
+}
+
 // How many objects of this DLL are alive (what a client may still hold).
 extern "C" LONG WINAPI LiveObjectCount() {
     return sim::moduleReferences();

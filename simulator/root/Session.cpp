@@ -70,6 +70,14 @@ std::string Session::identityText(const std::string& key, const std::string& fal
     return profile().text(key + "." + utf8(name), phone);
 }
 
+void Session::selectPhone(const std::string& connection) {
+    if (!gate_.selectPhone(connection))
+        return;
+    std::lock_guard lock(mutex);
+    mode = profile().number("mode", 1);
+    certified = profile().number("certified", 0);
+}
+
 std::shared_ptr<Package> Session::loadedPackage() {
     std::lock_guard lock(mutex);
     if (!package)

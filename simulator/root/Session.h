@@ -55,6 +55,10 @@ class Session {
     // profile's "KEY.PACKAGE" while the package of that file name (without
     // its extension) is loaded, else "KEY", else `fallback`.
     std::string identityText(const std::string& key, const std::string& fallback);
+    // The phone that a connection string names: its keys of the profile come
+    // into effect, and another phone than before starts in its own mode and
+    // certification.
+    void selectPhone(const std::string& connection);
     // The loaded package; raises SimError when none is loaded.
     std::shared_ptr<Package> loadedPackage();
 

@@ -10,6 +10,7 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quarn;
@@ -336,7 +338,16 @@ TEST_F(SimulatorTest, LoaderOperationsObeyTheRulesAndBadProfilesFailLoudly) {
     for (const Case& c : {Case{"fail.IProductApiLoader.Load = 0x80004005 No product API\n", E_FAIL,
                                "No product API"},
                           Case{"colour = blue\n", E_FAIL, "unknown key: colour"},
-                          Case{"fail.IConnection.Open = nothing\n", E_FAIL, "HRESULT"}}) {
+                          Case{"fail.IConnection.Open = nothing\n", E_FAIL, "HRESULT"},
+                          // A phone's key must be good on its own and mean something
+                          // once the connection names the phone.
+                          Case{"device.2.colour = blue\n", E_FAIL, "unknown key: colour"},
+                          Case{"device.2.fail.IFlasher.Flash = soon\n", E_FAIL, "HRESULT"},
+                          Case{"device.2.release_name = Other\n", E_FAIL, "cannot differ"},
+                          Case{"serial.A1.device.2.mode = 5\n", E_FAIL, "cannot differ"},
+                          Case{"device..mode = 5\n", E_FAIL, "needs the phone"},
+                          Case{"delay.IFlasher.Flash = soon\n", E_FAIL, "delay"},
+                          Case{"delay.Flash = 100\n", E_FAIL, "delay"}}) {
         SCOPED_TRACE(c.profile);
         useProfile(c.profile);
         auto loader = createLoader();
@@ -1043,6 +1054,187 @@ TEST_F(SimulatorTest, ProfileKeysGiveWhatTheProductApiMayAnswer) {
         failureOf([&] { call(certificates(), &ICertificates::Write, "R&D", empty.get(), 2L); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(E_INVALIDARG, refused->code());
+}
+
+// Several phones in one profile: the connection string that Open gets picks
+// the phone (its DEVICE_INDEX or SERIAL_NUM), whose keys win over the plain
+// ones, from that Open on.
+TEST_F(SimulatorTest, TheConnectionStringPicksThePhonesKeys) {
+    const HRESULT denied = static_cast<HRESULT>(0x80070005);
+    struct Case {
+        const char* connection;
+        const char* productType;
+        long mode;
+        HRESULT flash;
+        const char* flashDescription;
+        const char* closeDescription; // the phone's failure rule before the plain one
+    };
+    const Case cases[] = {
+        {"BUS_NAME:USB DEVICE_INDEX:1", "RM-1001", 5, S_OK, "", "Plain close"},
+        {"BUS_NAME:USB DEVICE_INDEX:2", "RM-2002", 1, E_FAIL, "Flash failed", "Phone two close"},
+        // No keys of its own: the plain ones.
+        {"BUS_NAME:USB DEVICE_INDEX:3", "RM-1234", 1, S_OK, "", "Plain close"},
+        {"BUS_NAME:USB DEVICE_INDEX:12", "RM-1234", 1, S_OK, "", "Plain close"},
+        {"BUS_NAME:USB", "RM-1234", 1, S_OK, "", "Plain close"},
+        // A serial number's keys win over the device index's; both hold.
+        {"bus_name:usb device_index:2 serial_num:ab12", "RM-3003", 1, E_FAIL, "Flash failed",
+         "Phone two close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        useProfile("product_type = RM-1234\n"
+                   "fail.IConnection.Close = 0x80070005 Plain close\n"
+                   "device.1.product_type = RM-1001\n"
+                   "device.1.mode = 5\n"
+                   "device.2.product_type = RM-2002\n"
+                   "device.2.fail.IFlasher.Flash = 0x80004005 Flash failed\n"
+                   "device.2.fail.IConnection.Close = 0x80070005 Phone two close\n"
+                   "serial.AB12.product_type = RM-3003\n");
+        load();
+        auto connection = get(get(product_, &IProduct::get_ConnectionServices),
+                              &IConnectionServices::get_Connection);
+        call(connection, &IConnection::Open, c.connection);
+        EXPECT_EQ(c.mode, get(mode(), &IProductMode::get_CurrentMode));
+        auto label = getAs<IProductLabel>(
+            get(get(product_, &IProduct::get_StateServices), &IStateServices::get_IdentityServices),
+            &IIdentityServices::get_Identity);
+        EXPECT_EQ(c.productType, get(label, &IProductLabel::get_ProductType));
+
+        loadPackage("QM7_Sample.vpl");
+        auto f = flasher();
+        auto flashed = failureOf([&] {
+            call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(get(f, &IFlasher::get_Files)));
+        });
+        EXPECT_EQ(c.flash, flashed ? flashed->code() : S_OK);
+        EXPECT_EQ(c.flashDescription, flashed ? flashed->description() : "");
+
+        auto closed = failureOf([&] { call(connection, &IConnection::Close); });
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(denied, closed->code());
+        EXPECT_EQ(c.closeDescription, closed->description());
+        freshSession();
+    }
+}
+
+// Time on the phone: a call with a delay takes at least that long, also when
+// it fails; a phone's own delay and boot time hold for that phone.
+TEST_F(SimulatorTest, DelaysMakeCallsTakeThePhonesTime) {
+    constexpr ULONGLONG kDelayMs = 600;
+    // Timer ticks are coarse: a little less than the delay is still the delay.
+    constexpr ULONGLONG kAtLeastMs = kDelayMs - 50;
+    auto timed = [](const std::function<void()>& body) {
+        const ULONGLONG start = GetTickCount64();
+        body();
+        return GetTickCount64() - start;
+    };
+    auto flash = [&] {
+        auto f = flasher();
+        failureOf([&] {
+            call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(get(f, &IFlasher::get_Files)));
+        });
+    };
+    struct Case {
+        const char* profile;
+        const char* connection;
+        std::function<ULONGLONG()> measure; // the time of the call under test
+    };
+    const Case cases[] = {
+        {"device.2.delay.IFlasher.Flash = 600\n", "BUS_NAME:USB DEVICE_INDEX:2",
+         [&] { return timed(flash); }},
+        {"serial.X9.delay.IFlasher.Flash = 600\n", "BUS_NAME:USB SERIAL_NUM:X9",
+         [&] { return timed(flash); }},
+        // Only the second call.
+        {"delay.IFlasher.Flash.2 = 600\n", "BUS_NAME:USB",
+         [&] {
+             flash();
+             return timed(flash);
+         }},
+        {"delay.IFlasher.Flash = 600\nfail.IFlasher.Flash = 0x80004005 Flash failed\n",
+         "BUS_NAME:USB", [&] { return timed(flash); }},
+        {"device.2.boot_time_ms = 600\n", "BUS_NAME:USB DEVICE_INDEX:2",
+         [&] {
+             call(modeControl(), &IModeControl::Restart);
+             auto productMode = mode();
+             return timed([&] { get(productMode, &IProductMode::WaitForOnline, 0L); });
+         }},
+        {"device.2.delay.IConnection.Open = 600\n", "BUS_NAME:USB DEVICE_INDEX:2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        useProfile(c.profile);
+        load();
+        auto connection = get(get(product_, &IProduct::get_ConnectionServices),
+                              &IConnectionServices::get_Connection);
+        const ULONGLONG openMs = timed([&] { call(connection, &IConnection::Open, c.connection); });
+        ULONGLONG ms = openMs;
+        if (c.measure) {
+            loadPackage("QM7_Sample.vpl");
+            ms = c.measure();
+        }
+        EXPECT_GE(ms, kAtLeastMs);
+        freshSession();
+    }
+}
+
+// Each phone's journal holds its own session whole, from the loader's Load to
+// its Unload, while two sessions call at the same time; the process journal
+// still gets every line of both.
+TEST_F(SimulatorTest, EachPhoneJournalsItsOwnSession) {
+    const std::string journals[] = {tempFile("phone1.journal"), tempFile("phone2.journal")};
+    for (const std::string& journal : journals)
+        DeleteFileW(toWide(journal).c_str());
+    // The other session's objects are alive when one unloads.
+    useProfile("strict.unload_with_live_objects = false\n"
+               "device.1.journal = " +
+               journals[0] + "\ndevice.2.journal = " + journals[1] + "\n");
+    constexpr int kCalls = 300;
+    auto session = [&](int phone) {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        try {
+            auto loader = createLoader();
+            auto product = queryInterface<IProduct>(get(loader, &IProductApiLoader::Load));
+            auto connection = get(get(product, &IProduct::get_ConnectionServices),
+                                  &IConnectionServices::get_Connection);
+            const std::string name = "BUS_NAME:USB DEVICE_INDEX:" + std::to_string(phone);
+            call(connection, &IConnection::Open, name.c_str());
+            auto productMode =
+                get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
+            for (int i = 0; i < kCalls; ++i)
+                get(productMode, &IProductMode::get_CurrentMode);
+            call(connection, &IConnection::Close);
+            productMode.reset();
+            connection.reset();
+            product.reset();
+            call(loader, &IProductApiLoader::Unload);
+        } catch (const ComError& e) {
+            ADD_FAILURE() << "phone " << phone << ": " << e.description();
+        }
+        CoUninitialize();
+    };
+    std::thread one(session, 1), two(session, 2);
+    one.join();
+    two.join();
+
+    for (int phone : {1, 2}) {
+        SCOPED_TRACE(phone);
+        std::vector<std::string> expected = {
+            "IProductApiLoader.Load()",
+            "IProduct.ConnectionServices()",
+            "IConnectionServices.Connection()",
+            "IConnection.Open(\"BUS_NAME:USB DEVICE_INDEX:" + std::to_string(phone) + "\")",
+            "IProduct.StateServices()",
+            "IStateServices.Mode()",
+        };
+        expected.insert(expected.end(), kCalls, "IProductMode.CurrentMode()");
+        expected.push_back("IConnection.Close()");
+        expected.push_back("IProductApiLoader.Unload()");
+        EXPECT_EQ(expected, lines(readText(journals[phone - 1])));
+    }
+    const std::vector<std::string> all = journal();
+    EXPECT_EQ(2 * (kCalls + 8), static_cast<int>(all.size()));
+    EXPECT_EQ(2 * kCalls, std::count(all.begin(), all.end(), "IProductMode.CurrentMode()"));
+    for (const std::string& journal : journals)
+        DeleteFileW(toWide(journal).c_str());
 }
 
 } // namespace
