@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace quarn {
 
 namespace {
@@ -29,16 +31,21 @@ bool canCreate(const std::string& path) {
 } // namespace
 
 bool canAppendTo(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (isFolder(attributes))
+    if (isFolder(GetFileAttributesA(path.c_str())))
         return false;
-    // Another quarn may create (or probe) the file between the two looks.
-    if (attributes == INVALID_FILE_ATTRIBUTES && canCreate(path))
+    // The file itself when it is there, shared as every quarn that appends to it.
+    HANDLE existing = CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (FileHandle(existing).isOpen())
         return true;
-    return FileHandle(CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr))
-        .isOpen();
+    if (error != ERROR_FILE_NOT_FOUND)
+        return false;
+    // No file yet: whether one can be made beside it. The probe has a name of
+    // its own: a probe at the path itself is the report to a quarn beside
+    // this one, which appends its records to it just before the probe goes.
+    return isWritableFolder(path.substr(0, path.find_last_of('\\') + 1));
 }
 
 bool isReadableFile(const std::string& path) {
@@ -54,9 +61,10 @@ bool isReadableFile(const std::wstring& path) {
 }
 
 bool isWritableFolder(const std::string& folder) {
-    // A name no file of quarn's uses, unique to this process.
-    return canCreate(folder + "quarn_write_check_" + std::to_string(GetCurrentProcessId()) +
-                     ".tmp");
+    // A name no file of quarn's uses, unique to this process and this probe.
+    static std::atomic<unsigned> probes{0};
+    return canCreate(folder + "quarn_write_check_" + std::to_string(GetCurrentProcessId()) + "_" +
+                     std::to_string(probes++) + ".tmp");
 }
 
 } // namespace quarn

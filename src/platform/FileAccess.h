@@ -8,7 +8,8 @@
 namespace quarn {
 
 // True when a file at `path` can be appended to: an existing file opens for
-// appending, or a new one can be created there (the probe removes it again).
+// appending, or a new one can be created in its folder (a probe of another
+// name, removed again).
 // A folder at `path` cannot.
 bool canAppendTo(const std::string& path);
 
