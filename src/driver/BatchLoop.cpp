@@ -1,7 +1,7 @@
 #include "core/ErrorCode.h"
 #include "core/VariantLabel.h"
-#include "driver/GeneratorApp.h"
-#include "driver/OnEarlyEnd.h"
+#include "steps/PhoneRun.h"
+#include "core/OnEarlyEnd.h"
 #include "driver/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
 #include "platform/StopSignal.h"
@@ -35,18 +35,18 @@ void setPower(const ComPtr<IProduct>& product, LONG state) {
 
 } // namespace
 
-void GeneratorApp::waitForOnline() {
+void PhoneRun::waitForOnline() {
     try {
         get(productModeOf(product_), &IProductMode::WaitForOnline, options_.onlineTimeoutMs);
     } catch (const ComError&) {
         showError(
-            label_,
+            progress_.label,
             "Error in method WaitForOnline. Please refer to Product API log file for details.");
         throw ErrorCode(kNotOnline);
     }
 }
 
-void GeneratorApp::closeConnection() {
+void PhoneRun::closeConnection() {
     auto connection = connectionOf(product_);
     if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
         return;
@@ -58,7 +58,7 @@ void GeneratorApp::closeConnection() {
     connectionClosed_ = true;
 }
 
-void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
+void PhoneRun::startSharing(const ComPtr<IConnectionSharing>& sharing) {
     sharingStarted_ = true;
     try {
         call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
@@ -74,8 +74,8 @@ void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
 // A step closed the connection and the run goes on: the same connection
 // again, shared again on the same port; the tracing software was connected
 // once already, so there is no second prompt.
-void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
-                                    const ComPtr<IConnectionSharing>& sharing) {
+void PhoneRun::reopenConnection(const ComPtr<IConnection>& connection,
+                                const ComPtr<IConnectionSharing>& sharing) {
     call(connection, &IConnection::Open, options_.connectionString);
     connectionClosed_ = false;
     writeLogLine("Connection reopened.");
@@ -83,7 +83,7 @@ void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
         startSharing(sharing);
 }
 
-int GeneratorApp::run() {
+int PhoneRun::run() {
     StopCheckpoint stopCheckpoint(*this);
     stopping_.armed = true;
     const std::size_t count = options_.variantPackages.size();
@@ -158,7 +158,7 @@ int GeneratorApp::run() {
     return exitCode();
 }
 
-void GeneratorApp::runPackages(std::size_t& reached) {
+void PhoneRun::runPackages(std::size_t& reached) {
     // A failed variant: under -a the run ends with the same failure, after
     // the connection is closed; otherwise the package is recorded and the
     // loop goes on. A step that raised an ErrorCode has shown its own line.
@@ -175,7 +175,7 @@ void GeneratorApp::runPackages(std::size_t& reached) {
         }
         failedVariants_.push_back(path);
         if (comFailure)
-            showError(label_, comErrorText(*comFailure));
+            showError(progress_.label, comErrorText(*comFailure));
         endConsoleLine();
         endVariantReport();
     };
@@ -210,8 +210,9 @@ void GeneratorApp::runPackages(std::size_t& reached) {
         unfinished = &path;
         reached = index + 1;
         phone_ = PhoneChanges{};
+        facts_ = PackageFacts{};
         stopping_.inPackage = true;
-        label_ = variantLabel(path, index + 1, count);
+        progress_.label = variantLabel(path, index + 1, count);
         saveStatusPosition();
         beginVariantReport(path, index + 1, count);
 
@@ -243,12 +244,12 @@ void GeneratorApp::runPackages(std::size_t& reached) {
 
 // One package's steps; `last` decides between the power cycle and the mode
 // restore. A failure goes to `failVariant` (which may end the run).
-void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool last,
-                              const VariantFailure& failVariant) {
+void PhoneRun::runPackage(const std::string& path, std::size_t index, bool last,
+                          const VariantFailure& failVariant) {
     try {
         reportStep("load_package", [&] {
             loadVariantPackage(path);
-            options_.firstImageByte = readFirstImageByte();
+            facts_.generationByte = readFirstImageByte();
         });
     } catch (const ComError& e) {
         failVariant(path, &e);
@@ -288,11 +289,11 @@ void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool l
             // A package after which the run stops ends as the last one does.
             const bool runGoesOn = !last && !stopping_.stop;
             if (options_.powerDownBetweenVariants && runGoesOn) {
-                showStatus(label_ + "Power down.");
+                showStatus(progress_.label + "Power down.");
                 phone_.poweredDown = true;
                 setPower(product_, kPowerDown);
                 pauseUnlessStopped(static_cast<unsigned long>(options_.powerDownTimeMs));
-                showStatus(label_ + "Power up.");
+                showStatus(progress_.label + "Power up.");
                 phone_.poweredDown = false;
                 setPower(product_, kPowerUp);
             } else if (savedMode != kNoMode) {
@@ -305,7 +306,7 @@ void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool l
     }
     // Code 32 of this wait ends the run, with or without -a.
     reportStep("online_wait", [&] { waitForOnline(); });
-    showSuccess(label_, "done.");
+    showSuccess(progress_.label, "done.");
     endConsoleLine();
     // Done once shown: a stop while its record is completed does not undo it.
     succeeded_[index] = true;

@@ -1,6 +1,6 @@
 #include "driver/SpaceBarPrompt.h"
 
-#include "driver/OnEarlyEnd.h"
+#include "core/OnEarlyEnd.h"
 #include "output/ConsoleOutput.h"
 
 #include <windows.h>
