@@ -6,34 +6,14 @@
 #include "output/ConsoleOutput.h"
 #include "platform/StopSignal.h"
 #include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
+#include "steps/VariantSteps.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
 namespace quarn {
-
-namespace {
-
-constexpr LONG kNoMode = -1;
-constexpr LONG kPowerDown = 0;
-constexpr LONG kPowerUp = 1;
-
-ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_ConnectionServices),
-               &IConnectionServices::get_Connection);
-}
-
-ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
-}
-
-void setPower(const ComPtr<IProduct>& product, LONG state) {
-    auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
-    call(power, &IPowerControl::SetPower, state);
-}
-
-} // namespace
 
 void PhoneRun::waitForOnline() {
     try {
@@ -242,70 +222,28 @@ void PhoneRun::runPackages(std::size_t& reached) {
     keepLists.dismiss();
 }
 
-// One package's steps; `last` decides between the power cycle and the mode
-// restore. A failure goes to `failVariant` (which may end the run).
+// One package's steps, as the plan orders them; `last` decides between the
+// power cycle and the mode restore. A failure that fails the variant goes to
+// `failVariant` (which may end the run); any other ends the run.
 void PhoneRun::runPackage(const std::string& path, std::size_t index, bool last,
                           const VariantFailure& failVariant) {
-    try {
-        reportStep("load_package", [&] {
-            loadVariantPackage(path);
-            facts_.generationByte = readFirstImageByte();
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
+    VariantContext context{options_, *this, facts_, report_.variant, path, last};
+    for (const PlannedStep& step : plan_) {
+        try {
+            reportStep(step.name, [&] { runStep(step.kind, context); });
+        } catch (const ComError& e) {
+            if (step.onFailure == StepFailurePolicy::endsRun)
+                throw;
+            failVariant(path, &e);
+            return;
+        } catch (const ErrorCode&) {
+            // A step that raised an ErrorCode has shown its own line.
+            if (step.onFailure != StepFailurePolicy::failsVariant)
+                throw;
+            failVariant(path, nullptr);
+            return;
+        }
     }
-
-    // The product's mode before the steps; a failure here ends the run.
-    ComPtr<IProductMode> productMode;
-    LONG savedMode = kNoMode;
-    reportStep("read_mode", [&] {
-        productMode = productModeOf(product_);
-        savedMode = get(productMode, &IProductMode::get_CurrentMode);
-    });
-
-    try {
-        if (options_.writeSimLock)
-            reportStep("sim_lock", [&] { runSimLockStep(); });
-        reportStep("flashing_and_settings", [&] {
-            phone_.flasherInUse = true;
-            runFlashingAndSettingsStep();
-            phone_.flasherInUse = false;
-        });
-        reportStep("spr", [&] {
-            readSwVersion();
-            runSprStep(options_.sprFolder() + sprFileName());
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
-    } catch (const ErrorCode&) {
-        failVariant(path, nullptr);
-        return;
-    }
-
-    try {
-        reportStep("power_cycle_or_mode_restore", [&] {
-            // A package after which the run stops ends as the last one does.
-            const bool runGoesOn = !last && !stopping_.stop;
-            if (options_.powerDownBetweenVariants && runGoesOn) {
-                showStatus(progress_.label + "Power down.");
-                phone_.poweredDown = true;
-                setPower(product_, kPowerDown);
-                pauseUnlessStopped(static_cast<unsigned long>(options_.powerDownTimeMs));
-                showStatus(progress_.label + "Power up.");
-                phone_.poweredDown = false;
-                setPower(product_, kPowerUp);
-            } else if (savedMode != kNoMode) {
-                call(productMode, &IProductMode::SetMode, savedMode);
-            }
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
-    }
-    // Code 32 of this wait ends the run, with or without -a.
-    reportStep("online_wait", [&] { waitForOnline(); });
     showSuccess(progress_.label, "done.");
     endConsoleLine();
     // Done once shown: a stop while its record is completed does not undo it.

@@ -15,6 +15,7 @@ PhoneRun::~PhoneRun() = default;
 void PhoneRun::begin(const std::string& commandLine, RunOptions options, ComPtr<IProduct> product,
                      std::string productApiPath) {
     options_ = std::move(options);
+    plan_ = variantPlan(options_);
     product_ = std::move(product);
     productApiPath_ = std::move(productApiPath);
     failedVariants_.clear();

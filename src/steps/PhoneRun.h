@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RunOptions.h"
+#include "core/VariantPlan.h"
 #include "output/LogFile.h"
 #include "output/LogNumber.h"
 #include "output/StatusConsole.h"
@@ -123,6 +124,8 @@ class PhoneRun {
     void checkForStop();
     // The power-down pause, ended early by a stop at once.
     void pauseUnlessStopped(unsigned long milliseconds);
+    // Whether the operator asked the run to stop.
+    bool stopAsked() const { return stopping_.stop.has_value(); }
 
     // --- Package check (driver/PackageCheck.cpp) ---
     // Checks every package as a run would use it, without a phone; returns
@@ -242,6 +245,8 @@ class PhoneRun {
     ComPtr<IProduct> product_;
     // What the loaded package tells of itself, for the steps after the load.
     PackageFacts facts_;
+    // The steps of every package, made from the options.
+    std::vector<PlannedStep> plan_;
     std::vector<std::string> failedVariants_;
     // Whether the last writeFailedVariantsList wrote its file completely.
     bool failedListWritten_ = false;
