@@ -2,7 +2,7 @@
 #include "core/VariantLabel.h"
 #include "steps/PhoneRun.h"
 #include "core/OnEarlyEnd.h"
-#include "driver/SpaceBarPrompt.h"
+#include "output/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
 #include "platform/StopSignal.h"
 #include "productapi/ComCall.h"

@@ -4,7 +4,7 @@
 #include "core/FileSubType.h"
 #include "steps/PhoneRun.h"
 #include "platform/CodePage.h"
-#include "platform/FileHandle.h"
+#include "platform/FileAccess.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
@@ -19,18 +19,6 @@ ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
 }
 
 } // namespace
-
-std::uint8_t firstByteOfFile(const std::wstring& path) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.isOpen())
-        return 0;
-    std::uint8_t byte = 0;
-    DWORD read = 0;
-    if (!ReadFile(file.get(), &byte, 1, &read, nullptr) || read != 1)
-        return 0;
-    return byte;
-}
 
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) {
     return get(variantPackage(product), &IVariantPackage::get_Contents);
