@@ -7,9 +7,8 @@
 namespace quarn {
 
 // The run configuration, filled from the command line by the entry point.
-// GeneratorApp keeps its own copy; after the entry point only firstImageByte
-// and vplSwVersion change (once per variant). Texts are in the ANSI code page;
-// directories end in "\".
+// The run keeps its own copy and never changes it. Texts are in the ANSI code
+// page; directories end in "\".
 struct RunOptions {
     bool abortOnFirstFailure = false;      // -a
     bool skipFlashing = false;             // -sf
@@ -22,7 +21,6 @@ struct RunOptions {
     bool noRdCertificate = true;           // true exactly when -prdc gives no path
     bool skipProductCheck = false;         // -spc
     std::int32_t flashRetryCount = 1;      // -r, at least 1
-    std::uint8_t firstImageByte = 0;       // per variant: 0xB2 QM7, 0xA2 KALO
     std::string connectionString;          // -c, normalised
     std::string smartCardPin;              // -pin, verbatim
     std::int32_t onlineTimeoutMs = 0;      // -onto
@@ -39,7 +37,6 @@ struct RunOptions {
     std::int32_t sharingMode = 0; // 0 read-only, 1 full control
     std::int32_t sharingMaxClients = 0;
     bool swVersionInSprName = false;    // -swvpl
-    std::string vplSwVersion;           // per variant, with -swvpl
     bool skipMemoryCardContent = false; // -smmc
     std::string runReportPath;          // -pr, normalised as a file path
     bool checkPackagesOnly = false;     // -check: check the packages, use no phone

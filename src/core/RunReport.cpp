@@ -1,6 +1,7 @@
 #include "core/RunReport.h"
 
 #include "core/HexCode.h"
+#include "core/VariantPlan.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,35 +90,44 @@ std::string RunReportLines::runStart(const RunStartRecord& r) const {
     // The steps the batch loop takes for every package, in order, with the
     // options that steer them. The PIN itself is never written.
     Json steps = Json::array();
-    steps.push_back({{"name", "load_package"}});
-    steps.push_back({{"name", "read_mode"}});
-    if (o.writeSimLock) {
-        Json simLock = {{"name", "sim_lock"}};
-        if (!o.simLockFilePath.empty())
-            simLock["sim_lock_file"] = toUtf8_(o.simLockFilePath);
-        if (!o.rdCertificatePath.empty())
-            simLock["rd_certificate_file"] = toUtf8_(o.rdCertificatePath);
-        steps.push_back(simLock);
+    for (const PlannedStep& planned : variantPlan(o)) {
+        Json step = {{"name", planned.name}};
+        switch (planned.kind) {
+        case StepKind::loadPackage:
+        case StepKind::readMode:
+            break;
+        case StepKind::simLock:
+            if (!o.simLockFilePath.empty())
+                step["sim_lock_file"] = toUtf8_(o.simLockFilePath);
+            if (!o.rdCertificatePath.empty())
+                step["rd_certificate_file"] = toUtf8_(o.rdCertificatePath);
+            break;
+        case StepKind::flashingAndSettings:
+            step["flashing"] = !o.skipFlashing;
+            step["settings"] = !o.skipSettings;
+            step["skip_mcu_image"] = o.skipMcuImage;
+            step["skip_memory_card_content"] = o.skipMemoryCardContent;
+            step["skip_product_check"] = o.skipProductCheck;
+            step["retry_count"] = o.flashRetryCount;
+            step["smart_card_pin_given"] = !o.smartCardPin.empty();
+            if (!o.adlLoaderDirectory.empty())
+                step["adl_loader_folder"] = toUtf8_(o.adlLoaderDirectory);
+            break;
+        case StepKind::spr:
+            step["generation"] = !o.skipSprGeneration;
+            step["output_folder"] = toUtf8_(o.sprFolder());
+            step["sw_version_in_name"] = o.swVersionInSprName;
+            break;
+        case StepKind::powerCycleOrModeRestore:
+            step["power_down_between_variants"] = o.powerDownBetweenVariants;
+            step["power_down_time_ms"] = o.powerDownTimeMs;
+            break;
+        case StepKind::onlineWait:
+            step["timeout_ms"] = o.onlineTimeoutMs;
+            break;
+        }
+        steps.push_back(step);
     }
-    Json flashing = {{"name", "flashing_and_settings"},
-                     {"flashing", !o.skipFlashing},
-                     {"settings", !o.skipSettings},
-                     {"skip_mcu_image", o.skipMcuImage},
-                     {"skip_memory_card_content", o.skipMemoryCardContent},
-                     {"skip_product_check", o.skipProductCheck},
-                     {"retry_count", o.flashRetryCount},
-                     {"smart_card_pin_given", !o.smartCardPin.empty()}};
-    if (!o.adlLoaderDirectory.empty())
-        flashing["adl_loader_folder"] = toUtf8_(o.adlLoaderDirectory);
-    steps.push_back(flashing);
-    steps.push_back({{"name", "spr"},
-                     {"generation", !o.skipSprGeneration},
-                     {"output_folder", toUtf8_(o.sprFolder())},
-                     {"sw_version_in_name", o.swVersionInSprName}});
-    steps.push_back({{"name", "power_cycle_or_mode_restore"},
-                     {"power_down_between_variants", o.powerDownBetweenVariants},
-                     {"power_down_time_ms", o.powerDownTimeMs}});
-    steps.push_back({{"name", "online_wait"}, {"timeout_ms", o.onlineTimeoutMs}});
     record["steps"] = steps;
     record["variant_count"] = o.variantPackages.size();
     return line(record);

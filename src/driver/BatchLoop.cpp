@@ -1,11 +1,13 @@
 #include "core/ErrorCode.h"
 #include "core/VariantLabel.h"
-#include "driver/GeneratorApp.h"
-#include "driver/OnEarlyEnd.h"
-#include "driver/SpaceBarPrompt.h"
+#include "steps/PhoneRun.h"
+#include "core/OnEarlyEnd.h"
+#include "output/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
 #include "platform/StopSignal.h"
 #include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
+#include "steps/VariantSteps.h"
 
 #include <windows.h>
 
@@ -13,40 +15,18 @@
 
 namespace quarn {
 
-namespace {
-
-constexpr LONG kNoMode = -1;
-constexpr LONG kPowerDown = 0;
-constexpr LONG kPowerUp = 1;
-
-ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_ConnectionServices),
-               &IConnectionServices::get_Connection);
-}
-
-ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
-}
-
-void setPower(const ComPtr<IProduct>& product, LONG state) {
-    auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
-    call(power, &IPowerControl::SetPower, state);
-}
-
-} // namespace
-
-void GeneratorApp::waitForOnline() {
+void PhoneRun::waitForOnline() {
     try {
         get(productModeOf(product_), &IProductMode::WaitForOnline, options_.onlineTimeoutMs);
     } catch (const ComError&) {
         showError(
-            label_,
+            progress_.label,
             "Error in method WaitForOnline. Please refer to Product API log file for details.");
         throw ErrorCode(kNotOnline);
     }
 }
 
-void GeneratorApp::closeConnection() {
+void PhoneRun::closeConnection() {
     auto connection = connectionOf(product_);
     if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
         return;
@@ -58,7 +38,7 @@ void GeneratorApp::closeConnection() {
     connectionClosed_ = true;
 }
 
-void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
+void PhoneRun::startSharing(const ComPtr<IConnectionSharing>& sharing) {
     sharingStarted_ = true;
     try {
         call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
@@ -74,8 +54,8 @@ void GeneratorApp::startSharing(const ComPtr<IConnectionSharing>& sharing) {
 // A step closed the connection and the run goes on: the same connection
 // again, shared again on the same port; the tracing software was connected
 // once already, so there is no second prompt.
-void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
-                                    const ComPtr<IConnectionSharing>& sharing) {
+void PhoneRun::reopenConnection(const ComPtr<IConnection>& connection,
+                                const ComPtr<IConnectionSharing>& sharing) {
     call(connection, &IConnection::Open, options_.connectionString);
     connectionClosed_ = false;
     writeLogLine("Connection reopened.");
@@ -83,7 +63,7 @@ void GeneratorApp::reopenConnection(const ComPtr<IConnection>& connection,
         startSharing(sharing);
 }
 
-int GeneratorApp::run() {
+int PhoneRun::run() {
     StopCheckpoint stopCheckpoint(*this);
     stopping_.armed = true;
     const std::size_t count = options_.variantPackages.size();
@@ -158,7 +138,7 @@ int GeneratorApp::run() {
     return exitCode();
 }
 
-void GeneratorApp::runPackages(std::size_t& reached) {
+void PhoneRun::runPackages(std::size_t& reached) {
     // A failed variant: under -a the run ends with the same failure, after
     // the connection is closed; otherwise the package is recorded and the
     // loop goes on. A step that raised an ErrorCode has shown its own line.
@@ -175,7 +155,7 @@ void GeneratorApp::runPackages(std::size_t& reached) {
         }
         failedVariants_.push_back(path);
         if (comFailure)
-            showError(label_, comErrorText(*comFailure));
+            showError(progress_.label, comErrorText(*comFailure));
         endConsoleLine();
         endVariantReport();
     };
@@ -210,8 +190,9 @@ void GeneratorApp::runPackages(std::size_t& reached) {
         unfinished = &path;
         reached = index + 1;
         phone_ = PhoneChanges{};
+        facts_ = PackageFacts{};
         stopping_.inPackage = true;
-        label_ = variantLabel(path, index + 1, count);
+        progress_.label = variantLabel(path, index + 1, count);
         saveStatusPosition();
         beginVariantReport(path, index + 1, count);
 
@@ -241,71 +222,29 @@ void GeneratorApp::runPackages(std::size_t& reached) {
     keepLists.dismiss();
 }
 
-// One package's steps; `last` decides between the power cycle and the mode
-// restore. A failure goes to `failVariant` (which may end the run).
-void GeneratorApp::runPackage(const std::string& path, std::size_t index, bool last,
-                              const VariantFailure& failVariant) {
-    try {
-        reportStep("load_package", [&] {
-            loadVariantPackage(path);
-            options_.firstImageByte = readFirstImageByte();
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
+// One package's steps, as the plan orders them; `last` decides between the
+// power cycle and the mode restore. A failure that fails the variant goes to
+// `failVariant` (which may end the run); any other ends the run.
+void PhoneRun::runPackage(const std::string& path, std::size_t index, bool last,
+                          const VariantFailure& failVariant) {
+    VariantContext context{options_, *this, facts_, report_.variant, path, last};
+    for (const PlannedStep& step : plan_) {
+        try {
+            reportStep(step.name, [&] { runStep(step.kind, context); });
+        } catch (const ComError& e) {
+            if (step.onFailure == StepFailurePolicy::endsRun)
+                throw;
+            failVariant(path, &e);
+            return;
+        } catch (const ErrorCode&) {
+            // A step that raised an ErrorCode has shown its own line.
+            if (step.onFailure != StepFailurePolicy::failsVariant)
+                throw;
+            failVariant(path, nullptr);
+            return;
+        }
     }
-
-    // The product's mode before the steps; a failure here ends the run.
-    ComPtr<IProductMode> productMode;
-    LONG savedMode = kNoMode;
-    reportStep("read_mode", [&] {
-        productMode = productModeOf(product_);
-        savedMode = get(productMode, &IProductMode::get_CurrentMode);
-    });
-
-    try {
-        if (options_.writeSimLock)
-            reportStep("sim_lock", [&] { runSimLockStep(); });
-        reportStep("flashing_and_settings", [&] {
-            phone_.flasherInUse = true;
-            runFlashingAndSettingsStep();
-            phone_.flasherInUse = false;
-        });
-        reportStep("spr", [&] {
-            readSwVersion();
-            runSprStep(options_.sprFolder() + sprFileName());
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
-    } catch (const ErrorCode&) {
-        failVariant(path, nullptr);
-        return;
-    }
-
-    try {
-        reportStep("power_cycle_or_mode_restore", [&] {
-            // A package after which the run stops ends as the last one does.
-            const bool runGoesOn = !last && !stopping_.stop;
-            if (options_.powerDownBetweenVariants && runGoesOn) {
-                showStatus(label_ + "Power down.");
-                phone_.poweredDown = true;
-                setPower(product_, kPowerDown);
-                pauseUnlessStopped(static_cast<unsigned long>(options_.powerDownTimeMs));
-                showStatus(label_ + "Power up.");
-                phone_.poweredDown = false;
-                setPower(product_, kPowerUp);
-            } else if (savedMode != kNoMode) {
-                call(productMode, &IProductMode::SetMode, savedMode);
-            }
-        });
-    } catch (const ComError& e) {
-        failVariant(path, &e);
-        return;
-    }
-    // Code 32 of this wait ends the run, with or without -a.
-    reportStep("online_wait", [&] { waitForOnline(); });
-    showSuccess(label_, "done.");
+    showSuccess(progress_.label, "done.");
     endConsoleLine();
     // Done once shown: a stop while its record is completed does not undo it.
     succeeded_[index] = true;

@@ -1,11 +1,11 @@
 #include "core/FailedList.h"
 #include "core/RunSummaryText.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 
 namespace quarn {
 
-void GeneratorApp::finishBatchSummary(std::size_t packageCount, std::size_t notProcessedCount) {
+void PhoneRun::finishBatchSummary(std::size_t packageCount, std::size_t notProcessedCount) {
     const std::int32_t failedCount = writeFailedVariantsList();
     const std::string summary = runSummaryLine(packageCount, failedCount, notProcessedCount);
     writeLine("\n" + summary);
@@ -14,7 +14,7 @@ void GeneratorApp::finishBatchSummary(std::size_t packageCount, std::size_t notP
     writeResumeList();
 }
 
-void GeneratorApp::announceFailedList(std::int32_t failedCount) {
+void PhoneRun::announceFailedList(std::int32_t failedCount) {
     if (failedCount <= 0)
         return;
     const std::string listName = failedVariantsFileName(logNumber_);

@@ -1,12 +1,12 @@
 #include "core/FailedList.h"
 #include "core/RunSummaryText.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 #include "platform/WholeFile.h"
 
 namespace quarn {
 
-std::int32_t GeneratorApp::writeFailedVariantsList() {
+std::int32_t PhoneRun::writeFailedVariantsList() {
     failedListWritten_ = false;
     if (failedVariants_.empty())
         return 0;
@@ -19,7 +19,7 @@ std::int32_t GeneratorApp::writeFailedVariantsList() {
     return static_cast<std::int32_t>(failedVariants_.size());
 }
 
-void GeneratorApp::writeResumeList() {
+void PhoneRun::writeResumeList() {
     resumeListPath_.reset();
     // The package check runs nothing: there is nothing to resume.
     if (options_.checkPackagesOnly)

@@ -9,7 +9,7 @@
 #include "core/SimLockRecordCheck.h"
 #include "core/SimLockPath.h"
 #include "core/VariantLabel.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/FileList/File";
 
 // Ends the package's check with its first problem, shown like a step's error.
-[[noreturn]] void problem(GeneratorApp& app, const std::string& text, int code) {
+[[noreturn]] void problem(PhoneRun& app, const std::string& text, int code) {
     app.showError(app.label(), text);
     throw ErrorCode(code);
 }
@@ -41,7 +41,7 @@ std::string byteText(std::uint8_t byte) {
 
 } // namespace
 
-int GeneratorApp::checkPackages() {
+int PhoneRun::checkPackages() {
     int firstProblem = 0;
     auto note = [&](int code) {
         if (firstProblem == 0)
@@ -79,15 +79,15 @@ int GeneratorApp::checkPackages() {
     const auto& packages = options_.variantPackages;
     for (std::size_t index = 0; index < packages.size(); ++index) {
         const std::string& path = packages[index];
-        label_ = variantLabel(path, index + 1, packages.size());
+        progress_.label = variantLabel(path, index + 1, packages.size());
         saveStatusPosition();
         beginVariantReport(path, index + 1, packages.size());
-        showStatus(label_ + "Checking package.");
+        showStatus(progress_.label + "Checking package.");
         try {
             reportStep("package_check", [&] { checkPackage(path); });
-            showSuccess(label_, "done.");
+            showSuccess(progress_.label, "done.");
         } catch (const ComError& e) {
-            showError(label_, comErrorText(e));
+            showError(progress_.label, comErrorText(e));
             failedVariants_.push_back(path);
             note(static_cast<int>(e.code()));
         } catch (const ErrorCode& e) {
@@ -101,7 +101,7 @@ int GeneratorApp::checkPackages() {
     return firstProblem;
 }
 
-std::vector<HandedFlashFile> GeneratorApp::handedFlashFiles() {
+std::vector<HandedFlashFile> PhoneRun::handedFlashFiles() {
     auto contents = loadedPackageContents(product_);
     const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto configuration =
@@ -120,7 +120,7 @@ std::vector<HandedFlashFile> GeneratorApp::handedFlashFiles() {
     return handed;
 }
 
-void GeneratorApp::checkPackage(const std::string& vplPath) {
+void PhoneRun::checkPackage(const std::string& vplPath) {
     loadVariantPackage(vplPath);
     report_.packageLoaded = true;
 
@@ -162,7 +162,7 @@ void GeneratorApp::checkPackage(const std::string& vplPath) {
 // The SIM lock file found as the SIM lock step finds it; for KALO phones the
 // data file read, deciphered, parsed and checksummed as the step does, short
 // of comparing the IMEI with a phone.
-void GeneratorApp::checkSimLockFile(std::uint8_t generation) {
+void PhoneRun::checkSimLockFile(std::uint8_t generation) {
     const std::string simLockPath = options_.simLockFilePath.empty()
                                         ? packagePathInCodePage(simLockFilePathOf(product_))
                                         : options_.simLockFilePath;

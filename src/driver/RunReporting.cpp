@@ -5,7 +5,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 #include "output/RunReportFile.h"
 #include "platform/FileDigest.h"
@@ -44,16 +44,16 @@ std::string operatorText(std::string message) {
 
 } // namespace
 
-RunReportLines GeneratorApp::reportLines() const {
+RunReportLines PhoneRun::reportLines() const {
     return {ansiToUtf8, report_.run};
 }
 
-std::string GeneratorApp::runStartLine(bool reportFileReplaced) const {
+std::string PhoneRun::runStartLine(bool reportFileReplaced) const {
     return reportLines().runStart({reportTimeNow(), reportFileReplaced, version_, log_.path(),
                                    productApiPath_, report_.release, options_});
 }
 
-int GeneratorApp::runOrCheck() {
+int PhoneRun::runOrCheck() {
     report_.runStart = Clock::now();
     report_.run = {newRunId(), computerNameUtf8(), userNameUtf8(), options_.checkPackagesOnly};
     if (const std::string& path = options_.runReportPath; !path.empty()) {
@@ -86,7 +86,7 @@ int GeneratorApp::runOrCheck() {
     }
 }
 
-void GeneratorApp::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure) {
+void PhoneRun::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure) {
     if (report_.runEndWritten)
         return;
     report_.runEndWritten = true;
@@ -115,8 +115,8 @@ void GeneratorApp::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFail
         writeReportRecord(reportLines().runEnd(record));
 }
 
-void GeneratorApp::beginVariantReport(const std::string& package, std::size_t position,
-                                      std::size_t count) {
+void PhoneRun::beginVariantReport(const std::string& package, std::size_t position,
+                                  std::size_t count) {
     report_.variant = VariantRecord{};
     report_.variant.package = package;
     report_.variant.position = position;
@@ -128,7 +128,7 @@ void GeneratorApp::beginVariantReport(const std::string& package, std::size_t po
     report_.lastErrorText.clear();
 }
 
-void GeneratorApp::reportStep(const char* name, const std::function<void()>& step) {
+void PhoneRun::reportStep(const char* name, const std::function<void()>& step) {
     ReportStep record{name, reportTimeNow()};
     const auto start = Clock::now();
     auto finish = [&](std::optional<ReportFailure> failure) {
@@ -160,7 +160,7 @@ void GeneratorApp::reportStep(const char* name, const std::function<void()>& ste
     finish(std::nullopt);
 }
 
-void GeneratorApp::endVariantReport() {
+void PhoneRun::endVariantReport() {
     if (!report_.variantOpen)
         return;
     VariantRecord& record = report_.variant;
@@ -178,7 +178,7 @@ void GeneratorApp::endVariantReport() {
         writeReportRecord(reportLines().variant(record));
 }
 
-void GeneratorApp::completeVariantReport() {
+void PhoneRun::completeVariantReport() {
     if (!report_.variantOpen || report_.variantCompleted || !report_.file)
         return;
     report_.variantCompleted = true;
@@ -192,7 +192,7 @@ void GeneratorApp::completeVariantReport() {
 
 // The configuration document and the flash files of the loaded package. What
 // the Product API cannot tell is left out of the record.
-void GeneratorApp::recordPackageContent() {
+void PhoneRun::recordPackageContent() {
     VariantRecord& record = report_.variant;
     try {
         auto contents = loadedPackageContents(product_);
@@ -227,7 +227,7 @@ void GeneratorApp::recordPackageContent() {
 
 // The product type and id, with the calls the SPR step makes, when no step
 // has read them. A failure is recorded, and the variant's result stays.
-void GeneratorApp::readPhoneIdentity() {
+void PhoneRun::readPhoneIdentity() {
     VariantRecord& record = report_.variant;
     if (record.productType && record.productId)
         return;
@@ -248,7 +248,7 @@ void GeneratorApp::readPhoneIdentity() {
     }
 }
 
-void GeneratorApp::writeReportRecord(const std::string& line, bool isRunStart) {
+void PhoneRun::writeReportRecord(const std::string& line, bool isRunStart) {
     if (!report_.file)
         return;
     ReportFileState found;

@@ -2,10 +2,10 @@
 // only records the request (platform/StopSignal); everything else happens
 // here, on the main thread, which makes every Product API call.
 
-#include "driver/Stopping.h"
+#include "steps/Stopping.h"
 
 #include "core/ErrorCode.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "platform/StopSignal.h"
 #include "productapi/CallCheckpoint.h"
 #include "productapi/ComCall.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr LONG kPowerUp = 1;
 constexpr const wchar_t* kQm7Platform = L"QM7";
 
-GeneratorApp* stoppableRun = nullptr;
+PhoneRun* stoppableRun = nullptr;
 DWORD mainThread = 0;
 // Presses already shown, for the waits that end on a new one.
 int seenPresses = 0;
@@ -39,7 +39,7 @@ ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product) {
 
 } // namespace
 
-StopCheckpoint::StopCheckpoint(GeneratorApp& app) {
+StopCheckpoint::StopCheckpoint(PhoneRun& app) {
     stoppableRun = &app;
     mainThread = GetCurrentThreadId();
     setCallCheckpoint(afterProductApiCall);
@@ -50,7 +50,7 @@ StopCheckpoint::~StopCheckpoint() {
     stoppableRun = nullptr;
 }
 
-void GeneratorApp::checkForStop() {
+void PhoneRun::checkForStop() {
     if (!stopping_.armed)
         return;
     const StopRequest request = stopRequest();
@@ -72,7 +72,7 @@ void GeneratorApp::checkForStop() {
     }
 }
 
-void GeneratorApp::showNoticeLine(const std::string& text) {
+void PhoneRun::showNoticeLine(const std::string& text) {
     endConsoleLine();
     saveStatusPosition();
     showStatus(text);
@@ -81,7 +81,7 @@ void GeneratorApp::showNoticeLine(const std::string& text) {
     saveStatusPosition();
 }
 
-void GeneratorApp::pauseUnlessStopped(unsigned long milliseconds) {
+void PhoneRun::pauseUnlessStopped(unsigned long milliseconds) {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
         if (!sleepUnlessStopped(static_cast<unsigned long>(end - now), newRequest))
@@ -89,7 +89,7 @@ void GeneratorApp::pauseUnlessStopped(unsigned long milliseconds) {
     }
 }
 
-void GeneratorApp::restoreSafeState() {
+void PhoneRun::restoreSafeState() {
     // Each piece on its own: one that fails is logged and the next is tried.
     auto attempt = [this](const std::string& what, const std::string& done, auto action) {
         writeLogLine("Stopping: " + what);

@@ -67,4 +67,16 @@ bool isWritableFolder(const std::string& folder) {
                      std::to_string(probes++) + ".tmp");
 }
 
+std::uint8_t firstByteOfFile(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.isOpen())
+        return 0;
+    std::uint8_t byte = 0;
+    DWORD read = 0;
+    if (!ReadFile(file.get(), &byte, 1, &read, nullptr) || read != 1)
+        return 0;
+    return byte;
+}
+
 } // namespace quarn

@@ -3,6 +3,7 @@
 // Probes of what the program may do with a path, asked without changing
 // anything that is there: used before a run starts and by the package check.
 
+#include <cstdint>
 #include <string>
 
 namespace quarn {
@@ -21,5 +22,8 @@ bool isReadableFile(const std::wstring& path);
 // True when a new file can be created in `folder` (which ends in "\"); the
 // probe file is removed again.
 bool isWritableFolder(const std::string& folder);
+
+// The first byte of a file, or 0 when it is missing, unreadable or empty.
+std::uint8_t firstByteOfFile(const std::wstring& path);
 
 } // namespace quarn

@@ -1,4 +1,4 @@
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
 #include "simlock/XmlStreamEdit.h"
@@ -27,8 +27,8 @@ std::optional<std::string> itemVersion(const ComPtr<IDataItems>& items, const st
 
 } // namespace
 
-void GeneratorApp::clearRdCertificationStatus(const ComPtr<IDataItems>& items,
-                                              const std::string& sprPath) {
+void PhoneRun::clearRdCertificationStatus(const ComPtr<IDataItems>& items,
+                                          const std::string& sprPath) {
     const std::optional<std::string> version = itemVersion(items, kVerifierItem);
     if (!version)
         return;

@@ -5,7 +5,7 @@
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
 #include "core/RunOptions.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
@@ -31,8 +31,8 @@ ComPtr<IProductIdentity> identityOf(const ComPtr<IProduct>& product) {
 
 } // namespace
 
-bool GeneratorApp::isRdCertified() {
-    if (options_.firstImageByte != kQm7ImageByte)
+bool PhoneRun::isRdCertified() {
+    if (facts_.generationByte != kQm7ImageByte)
         throw ErrorCode(kNotSupportedForKalo);
     try {
         auto services = getAs<ISecurityServices>(product_, &IProduct::get_SecurityServices);
@@ -44,7 +44,7 @@ bool GeneratorApp::isRdCertified() {
     }
 }
 
-std::int32_t GeneratorApp::certificateTarget() {
+std::int32_t PhoneRun::certificateTarget() {
     const VARIANT_BOOL first =
         get(identityOf(product_), &IProductIdentity::get_FirstSchemeSupported);
     const VARIANT_BOOL second =
@@ -54,17 +54,17 @@ std::int32_t GeneratorApp::certificateTarget() {
     throw ErrorCode(kNoCertificateScheme);
 }
 
-void GeneratorApp::writeRdCertificate() {
+void PhoneRun::writeRdCertificate() {
     try {
-        if (options_.firstImageByte != kQm7ImageByte)
+        if (facts_.generationByte != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
         const std::string& path = options_.rdCertificatePath;
         if (path.empty()) {
-            showError(label_, "No R&D certificate file specified.");
+            showError(progress_.label, "No R&D certificate file specified.");
             throw ErrorCode(kRdCertificateNotFound);
         }
         if (!pathExists(path)) {
-            showError(label_, "Unable to find R&D certificate file.");
+            showError(progress_.label, "Unable to find R&D certificate file.");
             throw ErrorCode(kRdCertificateNotFound);
         }
         // A file that exists but cannot be read is a certificate file problem
@@ -75,7 +75,7 @@ void GeneratorApp::writeRdCertificate() {
         } catch (const ComError&) {
         }
         if (data.get().vt != (VT_ARRAY | VT_UI1)) {
-            showError(label_, "Unable to read R&D certificate file.");
+            showError(progress_.label, "Unable to read R&D certificate file.");
             throw ErrorCode(kRdCertificateNotFound);
         }
         const std::int32_t target = certificateTarget();
@@ -84,27 +84,27 @@ void GeneratorApp::writeRdCertificate() {
         call(certificatesOf(product_), &ICertificates::Write, kRdCertificateType, data.get(),
              static_cast<LONG>(target));
     } catch (const ComError&) {
-        showError(label_, "Failed to write R&D certificate.");
+        showError(progress_.label, "Failed to write R&D certificate.");
         throw;
     } catch (const ErrorCode&) {
-        showError(label_, "Failed to write R&D certificate.");
+        showError(progress_.label, "Failed to write R&D certificate.");
         throw;
     }
 }
 
-void GeneratorApp::eraseRdCertificate() {
+void PhoneRun::eraseRdCertificate() {
     try {
-        if (options_.firstImageByte != kQm7ImageByte)
+        if (facts_.generationByte != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
         const std::int32_t target = certificateTarget();
         phone_.rdCertificateWritten = false;
         call(certificatesOf(product_), &ICertificates::Erase, kRdCertificateType,
              static_cast<LONG>(target));
     } catch (const ComError&) {
-        showError(label_, "Failed to erase R&D certificate.");
+        showError(progress_.label, "Failed to erase R&D certificate.");
         throw;
     } catch (const ErrorCode&) {
-        showError(label_, "Failed to erase R&D certificate.");
+        showError(progress_.label, "Failed to erase R&D certificate.");
         throw;
     }
 }

@@ -8,8 +8,8 @@
 #include "core/RunOptions.h"
 #include "core/SimLockFailureLine.h"
 #include "core/SimLockPath.h"
-#include "driver/GeneratorApp.h"
-#include "driver/OnEarlyEnd.h"
+#include "steps/PhoneRun.h"
+#include "core/OnEarlyEnd.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
@@ -51,7 +51,7 @@ ComPtr<IStateServices> stateOf(const ComPtr<IProduct>& product) {
 // so that a failure can undo flash mode.
 class SimLockStep {
   public:
-    explicit SimLockStep(GeneratorApp& app) : app_(app), product_(app.product()) {}
+    explicit SimLockStep(PhoneRun& app) : app_(app), product_(app.product()) {}
 
     void run();
 
@@ -85,7 +85,7 @@ class SimLockStep {
 
     const RunOptions& options() const { return app_.options(); }
 
-    GeneratorApp& app_;
+    PhoneRun& app_;
     const ComPtr<IProduct>& product_;
     bool inFlashMode_ = false;
     bool certificateWritten_ = false;
@@ -105,7 +105,7 @@ void SimLockStep::run() {
         // An object without IProductSecurity leaves the reference empty; the
         // QM7 branch then fails on its first call through it.
         auto productSecurity = getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices);
-        switch (options().firstImageByte) {
+        switch (app_.packageFacts().generationByte) {
         case kQm7ImageByte:
             writeQm7SimLock(simLockPath, productSecurity);
             break;
@@ -275,16 +275,16 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
 
 } // namespace
 
-void GeneratorApp::runSimLockStep() {
+void PhoneRun::runSimLockStep() {
     SimLockStep(*this).run();
 }
 
-std::string GeneratorApp::simLockFilePathFromVpl() {
+std::string PhoneRun::simLockFilePathFromVpl() {
     std::wstring path;
     try {
         path = simLockFilePathOf(product_);
     } catch (const ComError& failure) {
-        showError(label_, comErrorText(failure));
+        showError(progress_.label, comErrorText(failure));
         throw;
     }
     return packagePathInCodePage(path);

@@ -1,6 +1,6 @@
 #include "core/ErrorCode.h"
 #include "core/FileSubType.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "platform/CodePage.h"
 #include "productapi/ComCall.h"
 #include "steps/PackageReader.h"
@@ -22,15 +22,16 @@ LONG productCheckValue(const RunOptions& options) {
 // Finish after a failure: the failure that ended the attempt stays the one
 // shown and recorded, so a Finish that fails too (the connection may be
 // closed by then) is only logged, on its own line.
-void GeneratorApp::finishAfterFailure(const ComPtr<IFlasher>& flasher) {
+void PhoneRun::finishAfterFailure(const ComPtr<IFlasher>& flasher) {
     try {
         call(flasher, &IFlasher::Finish);
     } catch (const ComError& e) {
-        writeLogLine(label_ + "Finishing the flasher after the failure failed: " + comErrorText(e));
+        writeLogLine(progress_.label +
+                     "Finishing the flasher after the failure failed: " + comErrorText(e));
     }
 }
 
-void GeneratorApp::runFlashingAndSettingsStep() {
+void PhoneRun::runFlashingAndSettingsStep() {
     if (options_.skipFlashing && options_.skipSettings)
         return;
 
@@ -67,7 +68,7 @@ void GeneratorApp::runFlashingAndSettingsStep() {
             // A flash of an empty list would flash nothing and still succeed.
             if (nothingToFlash) {
                 finishAfterFailure(flasher);
-                showError(label_, kNothingToFlashText);
+                showError(progress_.label, kNothingToFlashText);
                 flasherEvents.disconnect();
                 throw ErrorCode(kNothingToFlash);
             }
@@ -83,13 +84,13 @@ void GeneratorApp::runFlashingAndSettingsStep() {
     }
     waitForOnline();
     flasherEvents.disconnect();
-    progressPhase_ = 0;
+    progress_.phase = 0;
 }
 
-void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
-                         EventConnection& flasherEvents) {
-    showStatus(label_ + "Flashing phone");
-    progressPhase_ = 1;
+void PhoneRun::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>& fileList,
+                     EventConnection& flasherEvents) {
+    showStatus(progress_.label + "Flashing phone");
+    progress_.phase = 1;
     const std::int32_t attempts = options_.flashRetryCount < 1 ? 1 : options_.flashRetryCount;
     for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
         try {
@@ -105,18 +106,19 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
                 try {
                     closeConnection();
                 } catch (const ComError& cleanUp) {
-                    writeLogLine(label_ + "Closing the connection after the failure failed: " +
+                    writeLogLine(progress_.label +
+                                 "Closing the connection after the failure failed: " +
                                  comErrorText(cleanUp));
                 }
                 throw;
             }
             call(flasher, &IFlasher::Finish);
             flasherEvents.disconnect();
-            showError(label_, comErrorText(e));
+            showError(progress_.label, comErrorText(e));
             // The reason stays on its own line; the retry line goes below it.
             endConsoleLine();
             saveStatusPosition();
-            showStatus("\n" + label_ + "Retry " + std::to_string(attempt + 1) + "\n");
+            showStatus("\n" + progress_.label + "Retry " + std::to_string(attempt + 1) + "\n");
             // The next attempt's progress goes on the line below the retry line.
             saveStatusPosition();
             call(flasher, &IFlasher::SetOption, kSkipProductCheckOption,
@@ -125,10 +127,10 @@ void GeneratorApp::flash(const ComPtr<IFlasher>& flasher, const ComPtr<IUnknown>
             flasherEvents.connect(flasher.get());
         }
     }
-    showStatus(label_ + "Flashing done.");
+    showStatus(progress_.label + "Flashing done.");
 }
 
-int GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
+int PhoneRun::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
     int added = 0;
     call(fileList, &IFlashFileList::Clear);
     auto contents = loadedPackageContents(product_);
@@ -143,17 +145,17 @@ int GeneratorApp::rebuildFlashFileList(const ComPtr<IFlashFileList>& fileList) {
             call(fileList, &IFlashFileList::AddFile, path, entry.extract, entry.parameters,
                  kAddedFileKind, entry.fileType);
             ++added;
-            writeLogLine(label_ + "Included file " + shownInCodePage(entry.name) +
+            writeLogLine(progress_.label + "Included file " + shownInCodePage(entry.name) +
                          " in list of flashing files.");
         } else {
-            writeLogLine(label_ + "File " + shownInCodePage(entry.name) +
+            writeLogLine(progress_.label + "File " + shownInCodePage(entry.name) +
                          " was not included in list of flashing files.");
         }
     }
     return added;
 }
 
-FlashFileEntry GeneratorApp::refurbishFileEntry(const ComPtr<IXmlNode>& node) {
+FlashFileEntry PhoneRun::refurbishFileEntry(const ComPtr<IXmlNode>& node) {
     FlashFileEntry entry = readFlashFileEntry(node);
     if (entry.fileType == kFileTypeMemoryCardContent && options_.skipMemoryCardContent)
         entry.included = false;

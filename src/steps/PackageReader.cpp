@@ -2,9 +2,9 @@
 
 #include "core/ErrorCode.h"
 #include "core/FileSubType.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "platform/CodePage.h"
-#include "platform/FileHandle.h"
+#include "platform/FileAccess.h"
 #include "productapi/ComCall.h"
 
 #include <windows.h>
@@ -19,18 +19,6 @@ ComPtr<IVariantPackage> variantPackage(const ComPtr<IProduct>& product) {
 }
 
 } // namespace
-
-std::uint8_t firstByteOfFile(const std::wstring& path) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.isOpen())
-        return 0;
-    std::uint8_t byte = 0;
-    DWORD read = 0;
-    if (!ReadFile(file.get(), &byte, 1, &read, nullptr) || read != 1)
-        return 0;
-    return byte;
-}
 
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) {
     return get(variantPackage(product), &IVariantPackage::get_Contents);
@@ -57,22 +45,22 @@ std::wstring simLockFilePathOf(const ComPtr<IProduct>& product) {
 // A package's path goes on as narrow text (to the log, to the Product API,
 // to the SIM lock data reader), where a best fit would make a look-alike of
 // a name the code page cannot carry: another file, or none. It is refused.
-std::string GeneratorApp::packagePathInCodePage(const std::wstring& path) {
+std::string PhoneRun::packagePathInCodePage(const std::wstring& path) {
     if (auto exact = ansiFromWide(path))
         return *exact;
     const std::string text = "The file " + shownInCodePage(path) +
                              " of the package holds characters that the system code page cannot "
                              "represent.";
-    showError(label_, text);
+    showError(progress_.label, text);
     throw ErrorCode(kNotInCodePage, "\nERROR: " + text);
 }
 
-void GeneratorApp::loadVariantPackage(const std::string& vplPath) {
+void PhoneRun::loadVariantPackage(const std::string& vplPath) {
     auto loader = queryInterface<IVariantPackageLoader>(variantPackage(product_));
     call(loader, &IVariantPackageLoader::Load, vplPath);
 }
 
-std::uint8_t GeneratorApp::readFirstImageByte() {
+std::uint8_t PhoneRun::readFirstImageByte() {
     std::wstring imagePath;
     try {
         imagePath = mainImagePath(product_);
@@ -83,15 +71,15 @@ std::uint8_t GeneratorApp::readFirstImageByte() {
     return firstByteOfFile(imagePath);
 }
 
-void GeneratorApp::readSwVersion() {
+void PhoneRun::readSwVersion() {
     if (!options_.swVersionInSprName)
         return;
     auto documents = get(loadedPackageContents(product_), &IPackageContents::get_Documents);
     auto packingList = get(documents, &IPackageDocuments::get_PackingList);
-    options_.vplSwVersion = get(packingList, &IXmlNode::GetText, kSwVersionXPath);
+    facts_.swVersion = get(packingList, &IXmlNode::GetText, kSwVersionXPath);
 }
 
-FlashFileEntry GeneratorApp::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
+FlashFileEntry PhoneRun::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
     // Each field on its own: a failing query only leaves its field at the
     // default, and a file without a name is left out of the list.
     FlashFileEntry entry;

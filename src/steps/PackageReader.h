@@ -33,7 +33,4 @@ std::wstring mainImagePath(const ComPtr<IProduct>& product);
 // them. Raises ComError.
 std::wstring simLockFilePathOf(const ComPtr<IProduct>& product);
 
-// The first byte of a file, or 0 when it is missing, unreadable or empty.
-std::uint8_t firstByteOfFile(const std::wstring& path);
-
 } // namespace quarn

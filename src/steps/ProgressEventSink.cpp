@@ -1,6 +1,8 @@
 #include "steps/ProgressEventSink.h"
 
-#include "driver/GeneratorApp.h"
+#include "steps/ProgressView.h"
+
+#include <ProductApi.h>
 
 #include <array>
 #include <vector>
@@ -9,14 +11,14 @@ namespace quarn {
 
 namespace {
 
-// One event that GeneratorApp handles. Parameters are listed in argument
+// One event that the progress view handles. Parameters are listed in argument
 // order; the dispatch call stores them in reverse.
 struct EventRow {
     int sink;
     DISPID id;
     const IID* events;
     std::vector<VARTYPE> parameters;
-    HRESULT (*handle)(GeneratorApp& app, const VARIANTARG* stored);
+    HRESULT (*handle)(ProgressView& view, const VARIANTARG* stored);
 };
 
 const std::vector<EventRow>& eventTable() {
@@ -25,22 +27,22 @@ const std::vector<EventRow>& eventTable() {
          1,
          &DIID_IFlasherEvents,
          {VT_BSTR, VT_I4, VT_I4},
-         [](GeneratorApp& app, const VARIANTARG* stored) {
-             return app.onFlashingProgress(stored[2].bstrVal, stored[1].lVal, stored[0].lVal);
+         [](ProgressView& view, const VARIANTARG* stored) {
+             return view.onFlashingProgress(stored[2].bstrVal, stored[1].lVal, stored[0].lVal);
          }},
         {1,
          2,
          &DIID_IFlasherEvents,
          {VT_BSTR, VT_I4, VT_I4},
-         [](GeneratorApp& app, const VARIANTARG* stored) {
-             return app.onSettingsProgress(stored[2].bstrVal, stored[1].lVal, stored[0].lVal);
+         [](ProgressView& view, const VARIANTARG* stored) {
+             return view.onSettingsProgress(stored[2].bstrVal, stored[1].lVal, stored[0].lVal);
          }},
         {2,
          9,
          &DIID_ISprGeneratorEvents,
          {VT_BSTR, VT_BSTR},
-         [](GeneratorApp& app, const VARIANTARG* stored) {
-             return app.onSprProgress(stored[1].bstrVal, stored[0].bstrVal);
+         [](ProgressView& view, const VARIANTARG* stored) {
+             return view.onSprProgress(stored[1].bstrVal, stored[0].bstrVal);
          }},
     };
     return table;
@@ -86,7 +88,7 @@ HRESULT ProgressEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* par
         }
     }
     try {
-        row->handle(app_, params->rgvarg);
+        row->handle(view_, params->rgvarg);
     } catch (...) {
         // Nothing may escape into the Product API's call.
         return DISP_E_EXCEPTION;

@@ -6,16 +6,16 @@
 
 namespace quarn {
 
-class GeneratorApp;
+struct ProgressView;
 
-// One dispatch sink through which the Product API reports progress to
-// GeneratorApp. It lives exactly as long as GeneratorApp, so it does no
+// One dispatch sink through which the Product API reports progress to a
+// progress view. It lives exactly as long as the view's owner, so it does no
 // reference counting. Invoke looks the event up in a static table of
-// (sink, dispatch id, event interface) and calls GeneratorApp's handler.
+// (sink, dispatch id, event interface) and calls the view's handler.
 class ProgressEventSink final : public IDispatch {
   public:
-    ProgressEventSink(GeneratorApp& app, int sinkNumber, const IID& events)
-        : app_(app), sinkNumber_(sinkNumber), events_(events) {}
+    ProgressEventSink(ProgressView& view, int sinkNumber, const IID& events)
+        : view_(view), sinkNumber_(sinkNumber), events_(events) {}
     ProgressEventSink(const ProgressEventSink&) = delete;
     ProgressEventSink& operator=(const ProgressEventSink&) = delete;
 
@@ -33,7 +33,7 @@ class ProgressEventSink final : public IDispatch {
     const IID& events() const { return events_; }
 
   private:
-    GeneratorApp& app_;
+    ProgressView& view_;
     int sinkNumber_;
     IID events_;
 };

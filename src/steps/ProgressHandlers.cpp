@@ -1,5 +1,6 @@
+#include "steps/ProgressView.h"
+
 #include "core/ProgressTexts.h"
-#include "driver/GeneratorApp.h"
 #include "productapi/TextConversion.h"
 
 namespace quarn {
@@ -12,34 +13,34 @@ std::string narrowText(BSTR text) {
 
 } // namespace
 
-HRESULT GeneratorApp::onFlashingProgress(BSTR, std::int32_t percent, std::int32_t) {
-    if (progressPhase_ != 1)
+HRESULT ProgressView::onFlashingProgress(BSTR, std::int32_t percent, std::int32_t) {
+    if (phase != 1)
         return S_OK;
     // Drawn uncut, however wide the console.
-    showStatus(label_ + "Flashing phone (" + std::to_string(percent) + "%)");
+    console.showStatus(label + "Flashing phone (" + std::to_string(percent) + "%)");
     return S_OK;
 }
 
-HRESULT GeneratorApp::onSettingsProgress(BSTR message, std::int32_t, std::int32_t) {
-    if (progressPhase_ != 2)
+HRESULT ProgressView::onSettingsProgress(BSTR message, std::int32_t, std::int32_t) {
+    if (phase != 2)
         return S_OK;
     auto item = settingsProgressItem(narrowText(message));
     if (!item)
         return S_OK;
-    std::string text = label_ + "Writing settings (" + *item + ")";
-    if (needsClipping(text.size(), consoleWidth()))
-        showStatusClipped(text, consoleWidth() - 2);
+    std::string text = label + "Writing settings (" + *item + ")";
+    if (needsClipping(text.size(), console.width()))
+        console.showStatusClipped(text, console.width() - 2);
     else
-        showStatus(text);
+        console.showStatus(text);
     return S_OK;
 }
 
-HRESULT GeneratorApp::onSprProgress(BSTR text, BSTR) {
-    std::string status = label_ + "Generating SPR (" + narrowText(text) + ")";
-    if (needsClipping(status.size(), consoleWidth()))
-        showStatusClipped(status, consoleWidth() - 2);
+HRESULT ProgressView::onSprProgress(BSTR text, BSTR) {
+    std::string status = label + "Generating SPR (" + narrowText(text) + ")";
+    if (needsClipping(status.size(), console.width()))
+        console.showStatusClipped(status, console.width() - 2);
     else
-        showStatus(status);
+        console.showStatus(status);
     return S_OK;
 }
 

@@ -1,6 +1,6 @@
 #include "core/DataItemLines.h"
 #include "core/ErrorCode.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "productapi/ComCall.h"
 
 namespace quarn {
@@ -11,23 +11,23 @@ constexpr LONG kDataItemSucceeded = 2;
 
 } // namespace
 
-void GeneratorApp::writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents) {
-    showStatus(label_ + "Writing settings");
-    progressPhase_ = 2;
+void PhoneRun::writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& flasherEvents) {
+    showStatus(progress_.label + "Writing settings");
+    progress_.phase = 2;
     auto items = get(flasher, &IFlasher::get_Settings);
     call(flasher, &IFlasher::WriteSettings, items);
     if (checkDataItemStatus(items)) {
         // The failed data items stay the failure shown and recorded.
         finishAfterFailure(flasher);
-        showError(label_, "Settings failed. See logfile for details.");
+        showError(progress_.label, "Settings failed. See logfile for details.");
         flasherEvents.disconnect();
         throw ErrorCode(kDataItemsFailed);
     }
-    showStatus(label_ + "Settings written.");
+    showStatus(progress_.label + "Settings written.");
 }
 
-bool GeneratorApp::checkDataItemStatus(const ComPtr<IDataItems>& items) {
-    writeLogLine(label_ + "Checking status of data items.");
+bool PhoneRun::checkDataItemStatus(const ComPtr<IDataItems>& items) {
+    writeLogLine(progress_.label + "Checking status of data items.");
     const LONG count = get(items, &IDataItems::get_Count);
     LONG failed = 0;
     for (LONG index = 1; index <= count; ++index) {
@@ -41,9 +41,10 @@ bool GeneratorApp::checkDataItemStatus(const ComPtr<IDataItems>& items) {
         if (result == kDataItemSucceeded)
             continue;
         ++failed;
-        writeLogLine(label_ + dataItemFailureLine(name, version, message, code));
+        writeLogLine(progress_.label + dataItemFailureLine(name, version, message, code));
     }
-    writeLogLine(label_ + dataItemCheckCompletedLine(count < 0 ? 0 : count - failed, failed));
+    writeLogLine(progress_.label +
+                 dataItemCheckCompletedLine(count < 0 ? 0 : count - failed, failed));
     return failed > 0;
 }
 

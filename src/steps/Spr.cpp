@@ -2,8 +2,8 @@
 #include "core/PathText.h"
 #include "core/SprName.h"
 #include "core/TextCase.h"
-#include "driver/GeneratorApp.h"
-#include "driver/OnEarlyEnd.h"
+#include "steps/PhoneRun.h"
+#include "core/OnEarlyEnd.h"
 #include "platform/WholeFile.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
@@ -17,7 +17,7 @@ constexpr const char* kVerificationProfile = "SimpleProductVerification";
 
 } // namespace
 
-std::string GeneratorApp::sprFileName() {
+std::string PhoneRun::sprFileName() {
     ComPtr<IStateServices> state = get(product_, &IProduct::get_StateServices);
     ComPtr<IIdentityServices> identity = get(state, &IStateServices::get_IdentityServices);
     ComPtr<IProductLabel> productLabel =
@@ -26,10 +26,10 @@ std::string GeneratorApp::sprFileName() {
     const std::string type = get(productLabel, &IProductLabel::get_ProductType);
     report_.variant.productType = type;
     report_.variant.productId = id;
-    return sprFileNameFrom(type, id, options_.swVersionInSprName, options_.vplSwVersion);
+    return sprFileNameFrom(type, id, options_.swVersionInSprName, facts_.swVersion);
 }
 
-void GeneratorApp::runSprStep(const std::string& sprPath) {
+void PhoneRun::runSprStep(const std::string& sprPath) {
     if (options_.skipSprGeneration)
         return;
 
@@ -95,8 +95,8 @@ void GeneratorApp::runSprStep(const std::string& sprPath) {
     waitForOnline();
 }
 
-void GeneratorApp::removeUnfinishedSprFile(const std::string& sprPath,
-                                           std::optional<std::uint64_t> writeTimeBefore) {
+void PhoneRun::removeUnfinishedSprFile(const std::string& sprPath,
+                                       std::optional<std::uint64_t> writeTimeBefore) {
     const auto writeTime = fileWriteTime(sprPath);
     // A file that the step did not touch is not its to remove.
     if (!writeTime || writeTime == writeTimeBefore)

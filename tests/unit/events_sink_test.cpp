@@ -1,5 +1,5 @@
 #include "core/ProgressTexts.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "productapi/Bstr.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,7 @@ TEST(ProgressEvents, HandlersFollowPhaseAndDispatchId) {
         {"SPR id on the flasher sink", Flasher, 9, {text(L"x"), text(L"y")}, 1, ""},
         {"flashing id on the SPR sink", Spr, 1, {text(L"x"), number(1), number(1)}, 1, ""},
     };
-    GeneratorApp app("test");
+    PhoneRun app("test");
     app.setLabel(kLabel);
     for (const auto& c : cases) {
         app.setProgressPhase(c.phase);
@@ -157,7 +157,7 @@ TEST(ProgressEvents, HandlersFollowPhaseAndDispatchId) {
 
 TEST(ProgressEvents, SettingsAndSprTextsAreCutToTheConsoleWidth) {
     // The console is 80 columns wide: at most 78 characters are drawn.
-    GeneratorApp app("test");
+    PhoneRun app("test");
     app.setLabel(kLabel);
     const std::string longName(80, 'n');
     const std::wstring wideName(80, L'n');
@@ -232,7 +232,7 @@ TEST(ProgressEvents, RefusesEventsWithOtherArgumentsWithoutCallingTheHandler) {
          DISP_E_TYPEMISMATCH,
          1},
     };
-    GeneratorApp app("test");
+    PhoneRun app("test");
     app.setLabel(kLabel);
     for (const auto& c : cases) {
         app.setProgressPhase(c.id == 2 ? 2 : 1);
@@ -254,7 +254,7 @@ TEST(ProgressEvents, RefusesEventsWithOtherArgumentsWithoutCallingTheHandler) {
 }
 
 TEST(ProgressEvents, SinkAnswersOnlyItsOwnInterfaces) {
-    GeneratorApp app("test");
+    PhoneRun app("test");
     struct Case {
         bool sprSink;
         const IID* iid;

@@ -1,9 +1,9 @@
-// The item search of the certification-status edit, on a GeneratorApp
+// The item search of the certification-status edit, on a PhoneRun
 // without a loaded Product API: an edit that goes on past the search fails
 // with E_POINTER at its first Product API call, so the outcome shows whether
 // the edit was attempted.
 
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "productapi/ComError.h"
 #include "steps_fake_com.h"
 
@@ -36,7 +36,7 @@ TEST(CertificationStatusEdit, EditsOnlyWhenTheVerifierItemIsThere) {
         {"verifier first", {verifier, verifier}, true, {1}},
     };
     for (const SearchCase& c : cases) {
-        GeneratorApp app("1.0");
+        PhoneRun app("1.0");
         auto* fake = new FakeItems(c.items);
         const ComPtr<IDataItems> items = ComPtr<IDataItems>::attach(fake);
         if (c.editAttempted) {
@@ -55,7 +55,7 @@ TEST(CertificationStatusEdit, EditsOnlyWhenTheVerifierItemIsThere) {
 }
 
 TEST(CertificationStatusEdit, FailedItemQueryPassesUnchanged) {
-    GeneratorApp app("1.0");
+    PhoneRun app("1.0");
     // Item 2 does not exist although the count says 3: the query fails.
     class ShortItems final : public test::FakeObject<IDataItems> {
       public:

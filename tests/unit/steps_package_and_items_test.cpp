@@ -1,6 +1,6 @@
 #include "core/DataItemLines.h"
 #include "core/FileSubType.h"
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 #include "productapi/ComError.h"
 #include "steps_fake_com.h"
 
@@ -67,7 +67,7 @@ TEST(FlashFileEntry, EachFailingFieldKeepsItsDefault) {
          {},
          {L"C", "", VARIANT_FALSE, 0, true}},
     };
-    GeneratorApp app("test");
+    PhoneRun app("test");
     for (const auto& c : cases) {
         auto node = ComPtr<IXmlNode>::attach(new FakeNode(c.texts, c.flags));
         FlashFileEntry entry = app.readFlashFileEntry(node);
@@ -93,7 +93,7 @@ TEST(DataItemStatus, OnlyResultTwoSucceeds) {
         {"result 0", {0}, true},
         {"negative result", {-2}, true},
     };
-    GeneratorApp app("test");
+    PhoneRun app("test");
     for (const auto& c : cases) {
         std::vector<ItemData> items;
         for (LONG result : c.results)
@@ -110,7 +110,7 @@ TEST(DataItemStatus, OnlyResultTwoSucceeds) {
 }
 
 TEST(DataItemStatus, QueryFailureEndsTheCheckWithThatFailure) {
-    GeneratorApp app("test");
+    PhoneRun app("test");
     auto* fake = new FakeItems({{L"A", L"1", 2, 0, L"", S_OK},
                                 {L"B", L"1", 2, 0, L"", E_ACCESSDENIED},
                                 {L"C", L"1", 2, 0, L"", S_OK}});

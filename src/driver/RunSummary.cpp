@@ -1,4 +1,4 @@
-#include "driver/GeneratorApp.h"
+#include "steps/PhoneRun.h"
 
 #include "core/PathText.h"
 #include "core/RunSummaryText.h"
@@ -20,7 +20,7 @@ std::string canonical(const std::string& path) {
 
 } // namespace
 
-void GeneratorApp::printRunSummary() {
+void PhoneRun::printRunSummary() {
     log_.setPath(canonical(log_.path()));
     for (const std::string& line : runConfigurationLines(options_, log_.path()))
         writeLine(line);

@@ -36,13 +36,13 @@ struct StopState {
 
 namespace quarn {
 
-class GeneratorApp;
+class PhoneRun;
 
 // For the life of a run: the run is asked whether to stop after every
 // Product API call that its main thread makes.
 class StopCheckpoint {
   public:
-    explicit StopCheckpoint(GeneratorApp& app);
+    explicit StopCheckpoint(PhoneRun& app);
     ~StopCheckpoint();
     StopCheckpoint(const StopCheckpoint&) = delete;
     StopCheckpoint& operator=(const StopCheckpoint&) = delete;

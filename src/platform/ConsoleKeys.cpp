@@ -1,7 +1,4 @@
-#include "driver/SpaceBarPrompt.h"
-
-#include "driver/OnEarlyEnd.h"
-#include "output/ConsoleOutput.h"
+#include "platform/ConsoleKeys.h"
 
 #include <windows.h>
 
@@ -28,8 +25,9 @@ class ConsoleInputMode {
     DWORD oldMode_;
 };
 
-// Reads keys until the space bar; EOF when there is no console input.
-int readUntilSpace(const std::function<void()>& whileWaiting) {
+} // namespace
+
+int readKeysUntilSpace(const std::function<void()>& whileWaiting) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     if (!GetConsoleMode(input, &mode)) {
@@ -58,34 +56,6 @@ int readUntilSpace(const std::function<void()>& whileWaiting) {
             record.Event.KeyEvent.uChar.UnicodeChar == L' ')
             return ' ';
     }
-}
-
-} // namespace
-
-bool waitForSpaceBar(const std::string& prompt, const std::function<void()>& whileWaiting) {
-    std::fflush(stdout);
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    bool haveConsole = GetConsoleScreenBufferInfo(output, &info);
-    COORD start = info.dwCursorPosition;
-    if (haveConsole)
-        SetConsoleCursorPosition(output, start);
-    writeText(prompt);
-    auto blankPrompt = [&] {
-        if (haveConsole)
-            SetConsoleCursorPosition(output, start);
-        writeText(std::string(79, ' '));
-        if (haveConsole)
-            SetConsoleCursorPosition(output, start);
-    };
-    int key;
-    {
-        OnEarlyEnd blankOnStop(blankPrompt);
-        key = readUntilSpace(whileWaiting);
-        blankOnStop.dismiss();
-    }
-    blankPrompt();
-    return key == ' ';
 }
 
 } // namespace quarn

@@ -1,0 +1,21 @@
+#include "productapi/ProductServices.h"
+
+#include "productapi/ComCall.h"
+
+namespace quarn {
+
+ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_ConnectionServices),
+               &IConnectionServices::get_Connection);
+}
+
+ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
+}
+
+void setPower(const ComPtr<IProduct>& product, LONG state) {
+    auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
+    call(power, &IPowerControl::SetPower, state);
+}
+
+} // namespace quarn
