@@ -22,9 +22,8 @@ std::string dataPath(const std::string& name) {
 }
 
 std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(test::fileExists(path)) << path;
+    return test::readFile(path);
 }
 
 std::vector<std::uint8_t> bytes(const std::string& text) {
@@ -56,20 +55,13 @@ std::string withSeparatorsInTheArc4Part(const std::string& payload) {
 // A file in a fresh temporary folder, removed with the folder.
 class TempFiles {
   public:
-    TempFiles() {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("quarn-simlock-" + std::to_string(std::rand()));
-        std::filesystem::create_directories(folder_);
-    }
-    ~TempFiles() { std::filesystem::remove_all(folder_); }
     std::string write(const std::string& name, const std::string& content) {
-        const auto path = folder_ / name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
+        test::writeFile(folder_.file(name), content);
+        return folder_.file(name);
     }
 
   private:
-    std::filesystem::path folder_;
+    test::TempDir folder_;
 };
 
 TEST(SimLockRsaOaepTest, WycheproofVectorsWithTheEmptyLabel) {

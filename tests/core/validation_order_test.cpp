@@ -40,7 +40,10 @@ TEST(Validation, TheFirstFailingCheckDecides) {
         } catch (const ErrorCode& e) {
             code = e.value();
         }
-        EXPECT_EQ(code, c.code) << args[1] << " " << args[2];
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        EXPECT_EQ(code, c.code) << shown;
     }
 }
 

@@ -7,17 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace quarn::e2e {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,20 +68,6 @@ std::string exeFolder() {
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string s(path, n);
     return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-std::string withSlash(std::string path) {
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    return path;
-}
-
-std::string unixToWindows(const std::string& path) {
-    // The Z: drive of Wine maps the Linux root.
-    return withSlash(path.starts_with("/") ? "Z:" + path : path);
 }
 
 } // namespace
@@ -225,44 +205,6 @@ bool waitForFile(const std::string& path, unsigned long timeLimitMs) {
     return true;
 }
 
-TempDir::TempDir() {
-    static int counter = 0;
-    fs::path base =
-        fs::temp_directory_path() /
-        ("quarn-e2e-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
-    fs::remove_all(base);
-    fs::create_directories(base);
-    path_ = withSlash(base.string());
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-}
-
-bool fileExists(const std::string& path) {
-    return fs::exists(path);
-}
-
-void copyFolder(const std::string& from, const std::string& to) {
-    for (const auto& entry : fs::directory_iterator(from))
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
-}
-
 void copyQm7SampleAs(const TempDir& folder, const std::vector<std::string>& names) {
     for (const auto& name : names)
         CopyFileA(folder.file("QM7_Sample.vpl").c_str(), folder.file(name + ".vpl").c_str(), FALSE);
@@ -297,53 +239,6 @@ int freeLoopbackPort() {
     closesocket(probe);
     WSACleanup();
     return ntohs(address.sin_port);
-}
-
-std::string samplesFolder() {
-    return unixToWindows(QUARN_SOURCE_DIR "/samples/vpl");
-}
-
-std::string testDataFolder() {
-    return unixToWindows(QUARN_TEST_DATA);
-}
-
-std::size_t findLineStarting(const std::vector<std::string>& lines, const std::string& start,
-                             std::size_t from) {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].starts_with(start))
-            return i;
-    return lines.size();
-}
-
-std::size_t countLinesStarting(const std::vector<std::string>& lines, const std::string& start) {
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        result.push_back(line);
-    }
-    return result;
-}
-
-std::vector<std::string> logTexts(const std::string& logContent) {
-    std::vector<std::string> result;
-    for (const auto& line : lines(logContent)) {
-        // "YYYY-MM-DD / hh:mm:ss.mmm : text"
-        size_t at = line.find(" : ", 0);
-        result.push_back(at == std::string::npos ? line : line.substr(at + 3));
-    }
-    return result;
 }
 
 bool inCodePage(const std::wstring& text) {

@@ -3,6 +3,9 @@
 // Support for end-to-end tests: start quarn.exe as a user would, with the
 // simulated Product API, and look at what it leaves behind.
 
+#include "TestFiles.h"
+#include "TextLines.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -40,26 +43,13 @@ bool pressConsoleKeys(unsigned long processId, int presses);
 // Waits until the file exists, up to `timeLimitMs`; true when it does.
 bool waitForFile(const std::string& path, unsigned long timeLimitMs);
 
-// A fresh folder under the temporary folder, removed with its content at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // The folder path with a final "\".
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + name; }
-
-  private:
-    std::string path_;
-};
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-bool fileExists(const std::string& path);
-// Copies every file of one folder (not its subfolders) into another.
-void copyFolder(const std::string& from, const std::string& to);
+using test::copyFolder;
+using test::fileExists;
+using test::readFile;
+using test::samplesFolder;
+using test::TempDir;
+using test::testDataFolder;
+using test::writeFile;
 
 // Copies of the QM7 sample package under other names ("A" gives A.vpl) in a
 // folder that holds the samples.
@@ -77,28 +67,14 @@ std::map<std::string, std::string> simulatorEnvironment(const TempDir& folder,
 // A TCP port of the loopback interface that nobody listens on right now.
 int freeLoopbackPort();
 
-// Folder of the checkout's sample packages, with a final "\".
-std::string samplesFolder();
-// Folder of the test data (tests/data) with a final "\".
-std::string testDataFolder();
+using test::contains;
+using test::countLinesStarting;
+using test::findLineStarting;
+using test::lines;
+using test::logTexts;
 
-// The index of the first line at or after `from` that starts with `start`;
-// lines.size() when there is none.
-std::size_t findLineStarting(const std::vector<std::string>& lines, const std::string& start,
-                             std::size_t from = 0);
-
-// How many of the lines start with `start`.
-std::size_t countLinesStarting(const std::vector<std::string>& lines, const std::string& start);
 // True when the system code page carries `text` exactly: neither "?" nor a
 // best-fit look-alike in its place.
 bool inCodePage(const std::wstring& text);
-
-// Whether `part` occurs in `text`.
-bool contains(const std::string& text, const std::string& part);
-
-// The lines of a text, without their line ends.
-std::vector<std::string> lines(const std::string& text);
-// The log lines without their time stamps ("... : text" gives "text").
-std::vector<std::string> logTexts(const std::string& logContent);
 
 } // namespace quarn::e2e

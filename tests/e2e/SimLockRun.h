@@ -2,9 +2,7 @@
 
 #pragma once
 
-#include "QuarnRun.h"
-
-#include <gtest/gtest.h>
+#include "QuarnFixture.h"
 
 #include <map>
 #include <string>
@@ -14,7 +12,7 @@ namespace quarn::e2e {
 
 // A private copy of the sample packages and the sample certificate; the step
 // runs alone (-sf -ss -sv) with -a, so that a failure's code is the exit code.
-class SimLockRun : public ::testing::Test {
+class SimLockRun : public QuarnFixture {
   protected:
     void SetUp() override;
 
@@ -29,15 +27,6 @@ class SimLockRun : public ::testing::Test {
                       const std::map<std::string, std::string>& environment = {});
     // -prdc with the copy of the sample certificate.
     std::vector<std::string> certificate() const;
-
-    // The journal lines that start so.
-    std::vector<std::string> journalLines(const std::string& start) const;
-    // The log lines of the variant that carry its label, without it.
-    std::vector<std::string> variantLines(const std::string& label) const;
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
 };
 
 } // namespace quarn::e2e

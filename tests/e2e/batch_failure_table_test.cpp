@@ -4,7 +4,7 @@
 // name, folder and order; the mode restore; and the order in which a data
 // item is read. Run against the simulated phone with its journal of calls.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,13 @@ namespace {
 
 // Packages A and B (copies of the QM7 sample) in the working directory; the
 // log goes to its own folder "logs".
-class BatchPolicy : public ::testing::Test {
+class BatchPolicy : public QuarnFixture {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
         copyQm7SampleAs(dir_, {"A", "B"});
         CreateDirectoryA(logs().c_str(), nullptr);
+        logFolder_ = logs();
     }
 
     std::string logs() const { return dir_.path() + "logs\\"; }
@@ -35,32 +36,13 @@ class BatchPolicy : public ::testing::Test {
     // starts with an empty log folder, so it logs to quarn_00.log.
     RunResult run(const std::vector<std::string>& packages, std::vector<std::string> options,
                   const std::string& profile = "") {
-        DeleteFileA((logs() + "quarn_00.log").c_str());
+        removeLogs();
         RunSetup setup;
         setup.arguments = {"-vf", writePackageList(dir_, packages), "-pl", logs()};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
         setup.environment = simulatorEnvironment(dir_, profile);
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        log_ = logTexts(readFile(logs() + "quarn_00.log"));
-        return result;
+        return runAndRead(setup);
     }
-
-    std::size_t find(const std::string& start, std::size_t from = 0) const {
-        return findLineStarting(journal_, start, from);
-    }
-    bool logHas(const std::string& text) const {
-        return std::find(log_.begin(), log_.end(), text) != log_.end();
-    }
-    bool logHasStart(const std::string& start) const {
-        return std::any_of(log_.begin(), log_.end(),
-                           [&](const std::string& l) { return l.starts_with(start); });
-    }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
 };
 
 const std::string kLoad = "IVariantPackageLoader.Load(";

@@ -31,17 +31,8 @@ class ConnectionReopen : public SampleBatch {
     std::size_t loadOf(const std::string& package) const {
         return find("IVariantPackageLoader.Load(\"" + dir_.file(package) + "\"");
     }
-    std::size_t logged(const std::string& text) const {
-        return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), text));
-    }
     std::size_t logPosition(const std::string& text) const {
         return static_cast<std::size_t>(std::find(log_.begin(), log_.end(), text) - log_.begin());
-    }
-    std::string listed(const std::vector<std::string>& packages) const {
-        std::string text;
-        for (const auto& p : packages)
-            text += dir_.file(p) + "\r\n";
-        return text;
     }
 };
 
@@ -50,7 +41,7 @@ TEST_F(ConnectionReopen, FailedFlashClosesAndTheNextPackageGetsTheConnectionAgai
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "Successful : 2    Failed : 1    Failure rate : 33.33%"))
         << result.output;
-    EXPECT_EQ(readFile(dir_.file(kListFile)), listed({"A.vpl"}));
+    EXPECT_EQ(readFile(dir_.file(kListFile)), listOf({"A.vpl"}));
     EXPECT_EQ(logged("B (2/3) : done."), 1u);
     EXPECT_EQ(logged("C (3/3) : done."), 1u);
 
@@ -102,7 +93,7 @@ TEST_F(ConnectionReopen, FailedFlashOnTheLastPackageClosesOnce) {
         run({"A.vpl", "B.vpl"}, {"-ss"}, "fail.IFlasher.Flash.2 = 0x80004005 Flash broke\n");
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "Successful : 1    Failed : 1")) << result.output;
-    EXPECT_EQ(readFile(dir_.file(kListFile)), listed({"B.vpl"}));
+    EXPECT_EQ(readFile(dir_.file(kListFile)), listOf({"B.vpl"}));
     EXPECT_EQ(count("IConnection.Open("), 1u);
     EXPECT_EQ(count("IConnection.Close()"), 1u);
     EXPECT_LT(find("IFlasher.Flash(", loadOf("B.vpl")), find("IConnection.Close()"));
@@ -169,7 +160,7 @@ TEST_F(ConnectionReopen, RunThatEndsEarlyKeepsTheFailedList) {
             EXPECT_FALSE(fileExists(dir_.file(kListFile)));
             EXPECT_FALSE(contains(result.output, kNotice)) << result.output;
         } else {
-            EXPECT_EQ(readFile(dir_.file(kListFile)), listed(c.listed));
+            EXPECT_EQ(readFile(dir_.file(kListFile)), listOf(c.listed));
             EXPECT_TRUE(contains(result.output, kNotice)) << result.output;
         }
         // The error report comes last, once.

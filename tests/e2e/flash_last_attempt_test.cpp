@@ -17,12 +17,7 @@ namespace {
 
 const std::string kListFile = "quarn_ListOfFailedVariants_00.txt";
 
-class FlashLastAttempt : public SampleBatch {
-  protected:
-    std::size_t logged(const std::string& text) const {
-        return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), text));
-    }
-};
+class FlashLastAttempt : public SampleBatch {};
 
 TEST_F(FlashLastAttempt, EveryAttemptFailingFailsTheVariant) {
     for (int attempts = 1; attempts <= 3; ++attempts) {

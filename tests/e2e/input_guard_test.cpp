@@ -3,7 +3,7 @@
 // name devices or folders, numbers far too large, -vf lists saved as UTF-16
 // or UTF-8, and what the rules take without a word but show as a warning.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ std::wstring wideOf(const std::string& ansiText) {
 const std::wstring kForeign = L"\x043F\x0430\x043A\x0435\x0442"; // "paket" in Cyrillic
 const std::wstring kWestern = L"caf\x00E9";                      // "cafe" with an acute e
 
-class InputGuard : public ::testing::Test {
+class InputGuard : public QuarnFixture {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
@@ -44,18 +44,14 @@ class InputGuard : public ::testing::Test {
 
     RunResult run(std::vector<std::string> arguments, std::vector<std::wstring> wide = {},
                   std::map<std::string, std::string> environment = {}) {
-        DeleteFileA(dir_.file("journal.txt").c_str());
         RunSetup setup;
         setup.arguments = std::move(arguments);
         setup.wideArguments = std::move(wide);
-        setup.workingDirectory = dir_.path();
         setup.environment = std::move(environment);
-        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = dir_.file("journal.txt");
+        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = journalFile_;
         // A refusal that fails would hang on a device: end it, and fail.
         setup.timeLimitMs = 120000;
-        RunResult result = runQuarn(setup);
-        journal_ = readFile(dir_.file("journal.txt"));
-        return result;
+        return runAndRead(setup);
     }
 
     // A copy of the QM7 sample package under a name given in UTF-16.
@@ -83,9 +79,6 @@ class InputGuard : public ::testing::Test {
     void packageAt(const std::wstring& path) const {
         CopyFileW(wideOf(dir_.file("QM7_Sample.vpl")).c_str(), path.c_str(), FALSE);
     }
-
-    TempDir dir_;
-    std::string journal_;
 };
 
 // Refused before the run: the Product API is not even loaded (the simulated
@@ -129,7 +122,7 @@ TEST_F(InputGuard, NameOutsideTheCodePageIsRefusedNamingItsOption) {
                                                 "cannot represent."))
             << result.output;
         // Nothing was loaded, least of all the package that "?????" matches.
-        EXPECT_EQ(journal_, "");
+        EXPECT_EQ(journalText_, "");
         EXPECT_FALSE(fileExists(dir_.file("quarn_00.log")));
     }
 }
@@ -141,8 +134,8 @@ TEST_F(InputGuard, NameInTheCodePageKeepsWorking) {
     RunResult result = run({"-sf", "-ss", "-sv", "-v"}, {package});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, ansi(kWestern) + " (1/1) : done.")) << result.output;
-    EXPECT_TRUE(contains(journal_, "IVariantPackageLoader.Load(\"")) << journal_;
-    EXPECT_FALSE(contains(journal_, "abcde.vpl")) << journal_;
+    EXPECT_TRUE(contains(journalText_, "IVariantPackageLoader.Load(\"")) << journalText_;
+    EXPECT_FALSE(contains(journalText_, "abcde.vpl")) << journalText_;
 }
 
 TEST_F(InputGuard, NumbersAboveTheirBoundsAreRefusedBeforeTheRun) {
@@ -163,7 +156,7 @@ TEST_F(InputGuard, NumbersAboveTheirBoundsAreRefusedBeforeTheRun) {
         RunResult result = run(arguments);
         EXPECT_EQ(result.exitCode, 39u) << result.output;
         EXPECT_TRUE(contains(result.output, c.message)) << result.output;
-        EXPECT_EQ(journal_, "");
+        EXPECT_EQ(journalText_, "");
     }
 }
 
@@ -219,7 +212,7 @@ TEST_F(InputGuard, VariantListThatIsNoTextIsRefused) {
                                         "file: it holds NUL characters. Save it as ANSI, UTF-8 "
                                         "or UTF-16 text."))
         << result.output;
-    EXPECT_EQ(journal_, "");
+    EXPECT_EQ(journalText_, "");
 }
 
 TEST_F(InputGuard, PathsThatAreNoFilesAndOtherBadInputsAreRefusedBeforeTheRun) {
@@ -331,7 +324,7 @@ TEST_F(InputGuard, PathsThatAreNoFilesAndOtherBadInputsAreRefusedBeforeTheRun) {
         const RunResult result = run(c.arguments, {}, c.environment);
         EXPECT_EQ(result.exitCode, c.code) << result.output;
         EXPECT_TRUE(contains(result.output, c.message)) << result.output;
-        expectNothingDone(result, journal_, before, namesIn(folder));
+        expectNothingDone(result, journalText_, before, namesIn(folder));
     }
 }
 
@@ -399,7 +392,7 @@ TEST_F(InputGuard, LookAlikeNamesAreNeverTakenForEachOther) {
         const RunResult result = run(c.arguments, c.wide);
         EXPECT_EQ(result.exitCode, 38u) << result.output;
         EXPECT_TRUE(contains(result.output, c.message)) << result.output;
-        expectNothingDone(result, journal_, before, namesIn(folder));
+        expectNothingDone(result, journalText_, before, namesIn(folder));
     }
 
     // The names the code page carries are found as they are, and only they
@@ -408,13 +401,13 @@ TEST_F(InputGuard, LookAlikeNamesAreNeverTakenForEachOther) {
     RunResult result = run({"-sf", "-ss", "-sv", "-v", dir_.file("labc\\l*.vpl")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "labc (1/1) : ")) << result.output;
-    EXPECT_EQ(countLinesStarting(lines(journal_), load), 1u) << journal_;
-    EXPECT_TRUE(contains(journal_, load + dir_.file("labc\\labc.vpl\""))) << journal_;
+    EXPECT_EQ(countLinesStarting(lines(journalText_), load), 1u) << journalText_;
+    EXPECT_TRUE(contains(journalText_, load + dir_.file("labc\\labc.vpl\""))) << journalText_;
     result = run({"-sf", "-ss", "-sv", "-v", dir_.file("omega\\Omega.vpl")});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "Omega (1/1) : ")) << result.output;
-    EXPECT_EQ(countLinesStarting(lines(journal_), load), 1u) << journal_;
-    EXPECT_TRUE(contains(journal_, load + dir_.file("omega\\Omega.vpl\""))) << journal_;
+    EXPECT_EQ(countLinesStarting(lines(journalText_), load), 1u) << journalText_;
+    EXPECT_TRUE(contains(journalText_, load + dir_.file("omega\\Omega.vpl\""))) << journalText_;
 }
 
 // What the rules take without a word keeps its meaning, but is shown and
@@ -431,7 +424,7 @@ TEST_F(InputGuard, SilentMistakesAreShownAndLoggedBeforeTheRun) {
         run({"-ss", "-sv", "-pwrd", "-pwrt", "5s", "-v", qm7}, {L"\x2013sf", L"-onto"});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     // The phone was still flashed: the en dash option is no -sf.
-    EXPECT_TRUE(contains(journal_, "IFlasher.Flash")) << journal_;
+    EXPECT_TRUE(contains(journalText_, "IFlasher.Flash")) << journalText_;
     const std::size_t firstStatus = result.output.find("QM7_Sample (1/1)");
     ASSERT_NE(firstStatus, std::string::npos) << result.output;
     const std::vector<std::string> logged = logTexts(readFile(dir_.file("quarn_00.log")));

@@ -1,7 +1,7 @@
 // The package check (-check) as a user meets it: broken packages found with
 // the right line and code, the samples passing, and no phone touched.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +26,21 @@ void replaceInFile(const std::string& path, const std::string& from, const std::
 
 // A private copy of the sample packages (KALO first, QM7 second), checked
 // from their folder with the log there.
-class PackageCheck : public ::testing::Test {
+class PackageCheck : public QuarnFixture {
   protected:
     void SetUp() override { copyFolder(samplesFolder(), dir_.path()); }
 
     RunResult check(std::vector<std::string> options = {},
                     std::map<std::string, std::string> environment = {}) {
-        DeleteFileA(dir_.file("journal.txt").c_str());
-        DeleteFileA(dir_.file("quarn_00.log").c_str());
+        removeLogs();
         DeleteFileA(listFile().c_str());
         RunSetup setup;
         setup.arguments = {"-v", dir_.file("*.vpl"), "-check"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-        setup.workingDirectory = dir_.path();
         setup.environment = std::move(environment);
         setup.environment["PRODUCTAPI_SIM_PROFILE"] = "";
-        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = dir_.file("journal.txt");
-        RunResult result = runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        log_ = logTexts(readFile(dir_.file("quarn_00.log")));
-        return result;
-    }
-
-    bool logHas(const std::string& text) const {
-        return std::find(log_.begin(), log_.end(), text) != log_.end();
+        setup.environment["PRODUCTAPI_SIM_JOURNAL"] = journalFile_;
+        return runAndRead(setup);
     }
     std::string listFile() const { return dir_.file("quarn_ListOfFailedVariants_00.txt"); }
     std::string keyFile() const { return testDataFolder() + "simlock\\test-key.pkcs8.b64"; }
@@ -62,10 +53,6 @@ class PackageCheck : public ::testing::Test {
                                       "IMessageChannel.", "IProductInformation.", "IModeControl."})
                 EXPECT_FALSE(line.starts_with(phone)) << line;
     }
-
-    TempDir dir_;
-    std::vector<std::string> journal_;
-    std::vector<std::string> log_;
 };
 
 const std::string kKalo = "KALO_Sample (1/2) : ";

@@ -4,7 +4,7 @@
 // another file of the folder. Such a file is never taken for its look-alike:
 // quarn reads it under its own name, or refuses it naming it.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 const std::string kNotInCodePage =
     " of the package holds characters that the system code page cannot represent.";
 
-class PackageFileNames : public ::testing::Test {
+class PackageFileNames : public QuarnFixture {
   protected:
     void SetUp() override {
         if (inCodePage(kOmega))
@@ -72,12 +72,9 @@ class PackageFileNames : public ::testing::Test {
     RunResult run(std::vector<std::string> arguments) {
         RunSetup setup;
         setup.arguments = std::move(arguments);
-        setup.workingDirectory = dir_.path();
         setup.environment = simulatorEnvironment(dir_, "");
         setup.timeLimitMs = 120000;
-        RunResult result = runQuarn(setup);
-        journal_ = readFile(dir_.file("journal.txt"));
-        return result;
+        return runAndRead(setup);
     }
 
     // The arguments and -prdc with the copy of the sample certificate.
@@ -86,9 +83,6 @@ class PackageFileNames : public ::testing::Test {
         arguments.push_back(dir_.file("rd_certificate.bin"));
         return arguments;
     }
-
-    TempDir dir_;
-    std::string journal_;
 };
 
 // A name that goes on as narrow text (to the flasher's list, to the SIM lock
@@ -159,7 +153,7 @@ TEST_F(PackageFileNames, NamesHandedOnAreRefusedNamingTheFile) {
             EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
         }
         for (const std::string& call : c.neverCalled)
-            EXPECT_FALSE(contains(journal_, call)) << call << "\n" << journal_;
+            EXPECT_FALSE(contains(journalText_, call)) << call << "\n" << journalText_;
     }
 }
 
@@ -178,8 +172,8 @@ TEST_F(PackageFileNames, MainImageIsReadUnderItsOwnName) {
     EXPECT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "MainImage (1/1) : done.")) << result.output;
     // The QM7 branch of the SIM lock step, not the KALO one.
-    EXPECT_TRUE(contains(journal_, "ISecurity.WriteSimLock(")) << journal_;
-    EXPECT_FALSE(contains(journal_, "IMessageChannel.Send(")) << journal_;
+    EXPECT_TRUE(contains(journalText_, "ISecurity.WriteSimLock(")) << journalText_;
+    EXPECT_FALSE(contains(journalText_, "IMessageChannel.Send(")) << journalText_;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // codes, paths, identities, digests, and times in order. The CSV form is read
 // with Python's csv module and compared with the JSON Lines form.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ std::string userName() {
 
 // Packages A, B and C (copies of the QM7 sample) and the KALO sample in a
 // folder of their own, run from there with the log and the report there too.
-class RunReport : public ::testing::Test {
+class RunReport : public QuarnFixture {
   protected:
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
@@ -201,9 +201,7 @@ class RunReport : public ::testing::Test {
     }
 
     void collect() {
-        journal_ = lines(readFile(dir_.file("journal.txt")));
-        logLines_ = lines(readFile(dir_.file("quarn_00.log")));
-        log_ = logTexts(readFile(dir_.file("quarn_00.log")));
+        readBack();
         records_ = records(reportFile());
     }
 
@@ -217,10 +215,6 @@ class RunReport : public ::testing::Test {
     std::string reportFile() const { return dir_.file("report.jsonl"); }
     std::string listFile() const { return dir_.file("quarn_ListOfFailedVariants_00.txt"); }
 
-    // Index of the first journal line at or after `from` that starts with `start`.
-    std::size_t find(const std::string& start, std::size_t from = 0) const {
-        return findLineStarting(journal_, start, from);
-    }
     std::size_t countBetween(const std::string& start, std::size_t from, std::size_t to) const {
         std::size_t n = 0;
         for (std::size_t i = from; i < to && i < journal_.size(); ++i)
@@ -251,9 +245,6 @@ class RunReport : public ::testing::Test {
                 return logClock(logLines_[i]);
         ADD_FAILURE() << "no log line " << start;
         return {};
-    }
-    bool logHas(const std::string& text) const {
-        return std::find(log_.begin(), log_.end(), text) != log_.end();
     }
 
     // The records in order: run_start, one variant per package that ended,
@@ -305,11 +296,7 @@ class RunReport : public ::testing::Test {
         }
     }
 
-    TempDir dir_;
     std::set<std::string> skipValidation_; // reports broken on purpose
-    std::vector<std::string> journal_;
-    std::vector<std::string> logLines_;
-    std::vector<std::string> log_;
     std::vector<Json> records_;
 };
 
@@ -692,8 +679,7 @@ TEST_F(RunReport, ReportCallsOnlyWithTheReport) {
         RunSetup setup = setupFor(c.packages, c.options, c.profile);
         setup.arguments.erase(setup.arguments.begin() + 2, setup.arguments.begin() + 4);
         ASSERT_EQ(std::count(setup.arguments.begin(), setup.arguments.end(), "-pr"), 0);
-        runQuarn(setup);
-        journal_ = lines(readFile(dir_.file("journal.txt")));
+        runAndRead(setup);
         EXPECT_EQ(countLinesStarting(journal_, "IProductLabel.ProductType"), c.sprSteps);
         EXPECT_EQ(countLinesStarting(journal_, "IPackageDocuments.PackingList"), 0u);
         EXPECT_EQ(std::count_if(

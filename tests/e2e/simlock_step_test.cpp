@@ -462,12 +462,11 @@ TEST_F(SimLockStep, SamplesRunWithoutFailedVariant) {
                        "-prdc",
                        dir_.file("rd_certificate.bin")};
     setup.workingDirectory = dir_.path();
-    setup.environment = {{"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
-    RunResult result = runQuarn(setup);
+    setup.environment = {{"PRODUCTAPI_SIM_JOURNAL", journalFile_}};
+    RunResult result = runAndRead(setup);
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_NE(result.output.find("Successful : 2    Failed : 0"), std::string::npos)
         << result.output;
-    journal_ = lines(readFile(dir_.file("journal.txt")));
     EXPECT_EQ(journalLines("ISecurity.WriteSimLock(").size(), 1u);
     EXPECT_FALSE(journalLines("IMessageChannel.Send(").empty());
 }

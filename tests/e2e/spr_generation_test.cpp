@@ -2,7 +2,7 @@
 // generated compound file and its certification status, the online waits
 // around the generation, and the failures that fail a variant.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ std::string certificationStatus(const std::string& sprFile) {
 
 // One variant package with its configuration and main image, an output
 // folder, and a run of quarn against the simulated phone with a journal.
-class SprRun : public ::testing::Test {
+class SprRun : public QuarnFixture {
   protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
@@ -106,32 +106,15 @@ class SprRun : public ::testing::Test {
     void TearDown() override { CoUninitialize(); }
 
     RunResult run(const std::string& profile, std::vector<std::string> extra = {}) {
-        writeFile(dir_.file("profile.txt"), profile);
-        DeleteFileA(dir_.file("journal.txt").c_str());
+        removeLogs();
         RunSetup setup;
         setup.arguments = {"-v", dir_.file("Variant1.vpl"), "-po", out_, "-pl", dir_.path(), "-sf",
                            "-ss"};
         setup.arguments.insert(setup.arguments.end(), extra.begin(), extra.end());
-        setup.workingDirectory = dir_.path();
-        setup.environment = {{"PRODUCTAPI_SIM_PROFILE", dir_.file("profile.txt")},
-                             {"PRODUCTAPI_SIM_JOURNAL", dir_.file("journal.txt")}};
-        RunResult result = runQuarn(setup);
-        journal_ = fileExists(dir_.file("journal.txt")) ? lines(readFile(dir_.file("journal.txt")))
-                                                        : std::vector<std::string>{};
-        return result;
+        setup.environment = simulatorEnvironment(dir_, profile);
+        return runAndRead(setup);
     }
 
-    // Position of the first journal line from `from` on that starts with
-    // `operation`; the journal size when there is none.
-    std::size_t find(const std::string& operation, std::size_t from = 0) const {
-        for (std::size_t i = from; i < journal_.size(); ++i)
-            if (journal_[i].starts_with(operation))
-                return i;
-        return journal_.size();
-    }
-    bool journalHas(const std::string& operation) const {
-        return find(operation) != journal_.size();
-    }
     std::size_t countFrom(const std::string& operation, std::size_t from) const {
         return static_cast<std::size_t>(
             std::count_if(journal_.begin() + static_cast<std::ptrdiff_t>(from), journal_.end(),
@@ -144,9 +127,7 @@ class SprRun : public ::testing::Test {
         return names;
     }
 
-    TempDir dir_;
     std::string out_;
-    std::vector<std::string> journal_;
 };
 
 const std::string kWait = "IProductMode.WaitForOnline(";
@@ -231,35 +212,61 @@ TEST_F(SprRun, SkipStillReadsTheProductLabel) {
     EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
 }
 
-TEST_F(SprRun, FailedVerificationItemFailsTheVariantAndKeepsTheFile) {
-    RunResult result = run(std::string(kDefaultProfile) +
-                           "verification.SwVersionVerifier = 3 0x80004005 Version mismatch\n");
-    EXPECT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_TRUE(contains(result.output, kLabel + "SPR generation failed. See logfile for details."))
-        << result.output;
-    EXPECT_FALSE(contains(result.output, "SPR file generated.")) << result.output;
-    EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
-    EXPECT_EQ(outputFiles(), std::vector<std::string>{"KV31_AB12.spr"});
-    const std::size_t generate = find(kGenerate);
-    ASSERT_LT(generate, journal_.size());
-    EXPECT_FALSE(journalHas(kOpenStorage));
-    EXPECT_EQ(countFrom(kWait, generate), 0u) << "online wait after a failed verification";
+// A failed verification item (the last one too) fails the variant and keeps
+// the file, which records it; a failed certification-status edit fails it and
+// removes the file, which would still claim the R&D certification.
+TEST_F(SprRun, FailedStepFailsTheVariant) {
+    struct Case {
+        const char* name;
+        const char* profileLine;
+        std::vector<std::string> shown;
+        bool fileKept;
+    };
+    const std::string generationFailed = kLabel + "SPR generation failed. See logfile for details.";
+    const Case cases[] = {
+        {"verification item",
+         "verification.SwVersionVerifier = 3 0x80004005 Version mismatch\n",
+         {generationFailed},
+         true},
+        {"last verification item",
+         "verification.SimLockVerifier = 3 0x80004005 No SIM lock\n",
+         {generationFailed},
+         true},
+        {"certification edit",
+         "fail.IStorageAccess.OpenStorage = 0x80030020 Storage locked\n",
+         {kLabel + "RdCertificationVerifier modification failed.", "Storage locked (0x80030020)"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult result = run(std::string(kDefaultProfile) + c.profileLine);
+        EXPECT_EQ(result.exitCode, 0u) << result.output;
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(contains(result.output, text)) << result.output;
+        EXPECT_FALSE(contains(result.output, "SPR file generated.")) << result.output;
+        EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+        const std::size_t generate = find(kGenerate);
+        EXPECT_LT(generate, journal_.size());
+        if (c.fileKept) {
+            EXPECT_EQ(outputFiles(), std::vector<std::string>{"KV31_AB12.spr"});
+            EXPECT_FALSE(journalHas(kOpenStorage));
+            EXPECT_EQ(countFrom(kWait, std::min(generate, journal_.size())), 0u)
+                << "online wait after a failed verification";
+        } else {
+            EXPECT_TRUE(outputFiles().empty());
+            const std::string removed = kLabel +
+                                        "The SPR step did not complete: SPR file removed (" + out_ +
+                                        "KV31_AB12.spr).";
+            EXPECT_TRUE(contains(logContent_, removed)) << logContent_;
+        }
+        std::filesystem::remove(out_ + "KV31_AB12.spr");
+    }
 
     // Under -a the data item code ends the run.
-    result = run(std::string(kDefaultProfile) +
-                     "verification.SwVersionVerifier = 3 0x80004005 Version mismatch\n",
-                 {"-a"});
-    EXPECT_EQ(result.exitCode, 5u) << result.output;
-}
-
-// The last verification item is judged like the others.
-TEST_F(SprRun, FailedLastVerificationItemFailsTheVariant) {
     RunResult result = run(std::string(kDefaultProfile) +
-                           "verification.SimLockVerifier = 3 0x80004005 No SIM lock\n");
-    EXPECT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_TRUE(contains(result.output, kLabel + "SPR generation failed. See logfile for details."))
-        << result.output;
-    EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+                               "verification.SwVersionVerifier = 3 0x80004005 Version mismatch\n",
+                           {"-a"});
+    EXPECT_EQ(result.exitCode, 5u) << result.output;
 }
 
 TEST_F(SprRun, FailedOnlineWaitAroundGenerationFailsTheVariant) {
@@ -293,24 +300,6 @@ TEST_F(SprRun, FailedOnlineWaitAroundGenerationFailsTheVariant) {
         EXPECT_EQ(outputFiles().size(), c.generated ? 1u : 0u) << c.call;
         std::filesystem::remove(out_ + "KV31_AB12.spr");
     }
-}
-
-TEST_F(SprRun, FailedCertificationEditFailsTheVariant) {
-    RunResult result = run(std::string(kDefaultProfile) +
-                           "fail.IStorageAccess.OpenStorage = 0x80030020 Storage locked\n");
-    EXPECT_EQ(result.exitCode, 0u) << result.output;
-    EXPECT_TRUE(contains(result.output, kLabel + "RdCertificationVerifier modification failed."))
-        << result.output;
-    EXPECT_TRUE(contains(result.output, "Storage locked (0x80030020)")) << result.output;
-    EXPECT_FALSE(contains(result.output, "SPR file generated.")) << result.output;
-    EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
-    // The file would still claim the R&D certification: it is removed, and
-    // the log says so.
-    EXPECT_TRUE(journalHas(kGenerate));
-    EXPECT_TRUE(outputFiles().empty());
-    EXPECT_TRUE(contains(readFile(dir_.file("quarn_00.log")),
-                         kLabel + "The SPR step did not complete: SPR file removed (" + out_ +
-                             "KV31_AB12.spr)."));
 }
 
 // The product id comes from the phone: a name made from it must stay a plain

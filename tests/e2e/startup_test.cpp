@@ -2,7 +2,7 @@
 // its loader (registry or -pa), the run summary, the first log lines, the log
 // ring, and every startup failure with its message and exit code.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ class LoaderUnregistered {
     HMODULE dll_;
 };
 
-class Startup : public ::testing::Test {
+class Startup : public QuarnFixture {
   protected:
     // A run with every step skipped: only startup, the loop's opening and
     // closing, and unload talk to the Product API.
@@ -76,23 +76,21 @@ class Startup : public ::testing::Test {
         std::vector<std::string> arguments = {"-v", samplesFolder() + "QM7_Sample.vpl", "-sf",
                                               "-ss", "-sv"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        RunSetup setup{arguments, dir.path()};
-        writeFile(dir.file("profile.txt"), profile);
-        setup.environment["PRODUCTAPI_SIM_PROFILE"] = dir.file("profile.txt");
-        return runQuarn(setup);
+        RunSetup setup{arguments};
+        writeFile(dir_.file("profile.txt"), profile);
+        setup.environment["PRODUCTAPI_SIM_PROFILE"] = dir_.file("profile.txt");
+        return runAndRead(setup);
     }
     std::vector<std::string> log(const std::string& number = "00") {
-        return logTexts(readFile(dir.file("quarn_" + number + ".log")));
+        return logTexts(readFile(dir_.file("quarn_" + number + ".log")));
     }
-
-    TempDir dir;
 };
 
 TEST_F(Startup, DefaultRunShowsTheSummaryAndWritesTheFirstLogLines) {
     RunResult result = run({"-pin", "7355608"});
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     std::string expected =
-        "Logging to file " + dir.file("quarn_00.log") +
+        "Logging to file " + dir_.file("quarn_00.log") +
         "\r\n\r\n"
         "Connection : BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000\r\n"
         "The connection is not shared.\r\n\r\n"
@@ -116,7 +114,7 @@ TEST_F(Startup, DefaultRunShowsTheSummaryAndWritesTheFirstLogLines) {
         lines[3].ends_with(" -v " + samplesFolder() + "QM7_Sample.vpl -sf -ss -sv -pin **** "))
         << lines[3];
     // The PIN is nowhere, neither in the log nor on the console.
-    EXPECT_FALSE(contains(readFile(dir.file("quarn_00.log")), "7355608"));
+    EXPECT_FALSE(contains(readFile(dir_.file("quarn_00.log")), "7355608"));
     EXPECT_FALSE(contains(result.output, "7355608"));
 }
 
@@ -150,12 +148,12 @@ TEST_F(Startup, SummaryLinesFollowTheOptions) {
 TEST_F(Startup, LogNumbersFollowInARing) {
     EXPECT_EQ(run().exitCode, 0u);
     EXPECT_EQ(run().exitCode, 0u);
-    EXPECT_TRUE(fileExists(dir.file("quarn_00.log")));
-    EXPECT_TRUE(fileExists(dir.file("quarn_01.log")));
+    EXPECT_TRUE(fileExists(dir_.file("quarn_00.log")));
+    EXPECT_TRUE(fileExists(dir_.file("quarn_01.log")));
     TempDir logs;
     RunResult result = run({"-pl", logs.path()});
     EXPECT_TRUE(fileExists(logs.file("quarn_00.log"))) << result.output;
-    EXPECT_FALSE(fileExists(dir.file("quarn_02.log")));
+    EXPECT_FALSE(fileExists(dir_.file("quarn_02.log")));
 }
 
 TEST_F(Startup, ProductApiPathFromTheRegistryOrTheCommandLine) {
@@ -177,10 +175,10 @@ TEST_F(Startup, ProductApiPathFromTheRegistryOrTheCommandLine) {
                          "\r\nERROR: Unable to get path to Trevik Product API from registry.\r\n"));
     instPath.set("");
     for (const char* name : {"quarn_00.log", "quarn_01.log", "quarn_02.log"})
-        DeleteFileA(dir.file(name).c_str());
+        DeleteFileA(dir_.file(name).c_str());
     result = run();
     EXPECT_EQ(result.exitCode, 12u);
-    EXPECT_FALSE(fileExists(dir.file("quarn_00.log")));
+    EXPECT_FALSE(fileExists(dir_.file("quarn_00.log")));
 }
 
 TEST_F(Startup, LoaderThatCannotBeCreated) {
@@ -217,7 +215,7 @@ TEST_F(Startup, MissingReleaseInformationIsShownInRedAndTheRunGoesOn) {
     EXPECT_TRUE(contains(result.output, "\r\nTrevik Product API release information : Unable to "
                                         "retrieve release information\r\n"))
         << result.output;
-    EXPECT_TRUE(contains(readFile(dir.file("quarn_00.log")),
+    EXPECT_TRUE(contains(readFile(dir_.file("quarn_00.log")),
                          " : \nTrevik Product API release information : Unable to retrieve "
                          "release information\r\n"));
 }

@@ -2,7 +2,7 @@
 // write a secret into the log, lose a variant to a path that does not fit, or
 // wait silently for a key that nobody can press.
 
-#include "QuarnRun.h"
+#include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // The sample packages in a private folder, run from there with -vf.
-class UnattendedRun : public ::testing::Test {
+class UnattendedRun : public QuarnFixture {
   protected:
     void SetUp() override { copyFolder(samplesFolder(), dir_.path()); }
 
@@ -33,13 +33,10 @@ class UnattendedRun : public ::testing::Test {
                   std::map<std::string, std::string> environment = {}) {
         RunSetup setup;
         setup.arguments = std::move(arguments);
-        setup.workingDirectory = dir_.path();
         setup.environment = simulatorEnvironment(dir_, profile);
         for (auto& [name, value] : environment)
             setup.environment[name] = value;
-        RunResult result = runQuarn(setup);
-        journal_ = readFile(dir_.file("journal.txt"));
-        return result;
+        return runAndRead(setup);
     }
 
     // A folder inside ours whose path, with its final "\", is `length` long.
@@ -55,9 +52,6 @@ class UnattendedRun : public ::testing::Test {
 
     std::string qm7() const { return dir_.file("QM7_Sample.vpl"); }
     std::string kalo() const { return dir_.file("KALO_Sample.vpl"); }
-
-    TempDir dir_;
-    std::string journal_;
 };
 
 const std::string kPathTooLong =
@@ -72,7 +66,7 @@ TEST_F(UnattendedRun, LogFolderWhoseLogFileDoesNotFitEndsTheRunBeforeItStarts) {
     EXPECT_FALSE(contains(result.output, kPathTooLong)) << result.output;
     EXPECT_TRUE(contains(result.output, "longer than 260 characters")) << result.output;
     EXPECT_TRUE(contains(result.output, "quarn_00.log")) << result.output;
-    EXPECT_TRUE(journal_.empty()) << "the Product API was loaded:\n" << journal_;
+    EXPECT_TRUE(journalText_.empty()) << "the Product API was loaded:\n" << journalText_;
 }
 
 TEST_F(UnattendedRun, LogThatCannotBeWrittenIsShownOnceInRed) {
@@ -100,7 +94,7 @@ TEST_F(UnattendedRun, SprPathThatDoesNotFitFailsOnlyItsVariant) {
         << result.output;
     EXPECT_EQ(readFile(dir_.file("quarn_ListOfFailedVariants_00.txt")),
               kalo() + "\r\n" + qm7() + "\r\n");
-    EXPECT_FALSE(contains(journal_, "ISprGenerator.Generate(")) << journal_;
+    EXPECT_FALSE(contains(journalText_, "ISprGenerator.Generate(")) << journalText_;
 }
 
 TEST_F(UnattendedRun, EveryPinIsMaskedInTheLog) {

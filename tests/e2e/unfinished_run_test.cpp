@@ -32,13 +32,6 @@ class UnfinishedRun : public SampleBatch {
         SampleBatch::SetUp();
         copyQm7SampleAs(dir_, {"D"});
     }
-    // The -vf list text of packages of the folder, as quarn writes its lists.
-    std::string listOf(const std::vector<std::string>& names) const {
-        std::string text;
-        for (const auto& name : names)
-            text += dir_.file(name) + "\r\n";
-        return text;
-    }
     std::vector<Json> report() const {
         std::vector<Json> records;
         for (const auto& line : lines(readFile(dir_.file("report.jsonl"))))

@@ -8,9 +8,21 @@
 
 namespace quarn::sweep {
 
-// The console message of one of quarn's own exit codes (empty for a code
-// that prints none), or nothing when quarn never ends with that code.
-std::optional<std::string> quarnExitMessage(unsigned long code);
+// What the console shows when quarn ends with one of its own codes.
+struct ExitReport {
+    enum class Kind {
+        None,      // no error report
+        Message,   // one report: `message`, exactly
+        OneReport, // one "ERROR: " report whose text varies with the cause
+        Unjudged,  // the form of the report is not documented
+    };
+    Kind kind = Kind::None;
+    std::string message;
+};
+
+// The report of one of quarn's own exit codes, or nothing when quarn never
+// ends with that code.
+std::optional<ExitReport> quarnExitReport(unsigned long code);
 
 // The code of any exception that is neither an ErrorCode nor a COM failure.
 inline constexpr unsigned long kUnexpectedFailure = 0x8000FFFF;

@@ -99,7 +99,7 @@ void checkExitCode(const RunOutcome& outcome, Verdict& verdict) {
                                                           kInvalidArgument, kOutOfMemory};
         if (!returnedFailures(outcome.journal).contains(code) && !quarnsOwn.contains(code))
             verdict.crash = true;
-    } else if (!quarnExitMessage(code)) {
+    } else if (!quarnExitReport(code)) {
         verdict.crash = true;
     }
     if (verdict.crash)
@@ -124,9 +124,22 @@ void checkErrorReport(const RunOutcome& outcome, std::vector<std::string>& probl
             problems.push_back("exit code " + hex(code) + " without one report of it");
         return;
     }
-    const std::string message = quarnExitMessage(code).value_or("");
-    if (reports != (message.empty() ? 0u : 1u) ||
-        (!message.empty() && output.find(message) == std::string::npos))
+    const ExitReport report = quarnExitReport(code).value_or(ExitReport{});
+    bool expected = true;
+    switch (report.kind) {
+    case ExitReport::Kind::None:
+        expected = reports == 0;
+        break;
+    case ExitReport::Kind::Message:
+        expected = reports == 1 && output.find(report.message) != std::string::npos;
+        break;
+    case ExitReport::Kind::OneReport:
+        expected = reports == 1 && std::regex_search(output, std::regex("\nERROR: [^\n]*[^ \n]"));
+        break;
+    case ExitReport::Kind::Unjudged:
+        break;
+    }
+    if (!expected)
         problems.push_back("exit code " + std::to_string(code) + " without its one message");
 }
 

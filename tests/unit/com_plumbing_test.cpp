@@ -2,6 +2,8 @@
 #include "productapi/ComCall.h"
 #include "productapi/Events.h"
 
+#include "ComObject.h"
+
 #include <gtest/gtest.h>
 
 #include <ProductApi.h>
@@ -15,22 +17,11 @@ namespace {
 
 // A product label whose calls fail with a chosen code, with or without
 // error information.
-class FailingLabel final : public IProductLabel, public ISupportErrorInfo {
+class FailingLabel final : public test::ComObject<IProductLabel, ISupportErrorInfo> {
   public:
     FailingLabel(HRESULT code, const wchar_t* description)
-        : code_(code), description_(description) {}
+        : ComObject(test::Lifetime::Stack), code_(code), description_(description) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IProductLabel)
-            *out = static_cast<IProductLabel*>(this);
-        else if (iid == IID_ISupportErrorInfo && description_)
-            *out = static_cast<ISupportErrorInfo*>(this);
-        else
-            return *out = nullptr, E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
         return iid == IID_IProductLabel ? S_OK : S_FALSE;
     }
@@ -50,43 +41,54 @@ class FailingLabel final : public IProductLabel, public ISupportErrorInfo {
     }
 
   private:
+    // Error information is offered only where there is some.
+    bool answers(REFIID iid) const override { return iid != IID_ISupportErrorInfo || description_; }
+
     HRESULT code_;
     const wchar_t* description_;
 };
 
-TEST(ComPlumbing, FailureCarriesTheComponentsDescription) {
+TEST(ComPlumbing, SuccessfulCallGivesItsValue) {
     FailingLabel label(E_FAIL, L"Connection lost");
     auto ref = ComPtr<IProductLabel>::share(&label);
     EXPECT_EQ(get(ref, &IProductLabel::get_ProductType), "RM-1");
-    try {
-        get(ref, &IProductLabel::get_ProductId);
-        FAIL();
-    } catch (const ComError& e) {
-        EXPECT_EQ(e.code(), E_FAIL);
-        EXPECT_EQ(comErrorText(e), "Connection lost (0x80004005)");
-    }
 }
 
-TEST(ComPlumbing, FailureWithoutErrorInformationHasAnEmptyDescription) {
-    FailingLabel label(E_OUTOFMEMORY, nullptr);
-    auto ref = ComPtr<IProductLabel>::share(&label);
-    try {
-        get(ref, &IProductLabel::get_ProductId);
-        FAIL();
-    } catch (const ComError& e) {
-        EXPECT_EQ(comErrorText(e), " (0x8007000E)");
-    }
-}
-
-TEST(ComPlumbing, RefusedQueryGivesAnEmptyReferenceThatFailsOnUse) {
-    FailingLabel label(E_FAIL, nullptr);
-    auto identity = queryInterface<IProductIdentity>(ComPtr<IProductLabel>::share(&label));
-    EXPECT_FALSE(identity);
-    try {
-        get(identity, &IProductIdentity::get_FirstSchemeSupported);
-        FAIL();
-    } catch (const ComError& e) {
-        EXPECT_EQ(comErrorText(e), " (0x80004003)");
+// A failed call raises a ComError with its code and the component's
+// description; without error information the description is empty; a refused
+// query gives an empty reference whose use fails with E_POINTER.
+TEST(ComPlumbing, FailureCarriesItsCodeAndTheComponentsDescription) {
+    struct Case {
+        const char* name;
+        HRESULT code;
+        const wchar_t* description;
+        bool refusedQuery; // the call goes through a query the label refuses
+        HRESULT raised;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"with error information", E_FAIL, L"Connection lost", false, E_FAIL,
+         "Connection lost (0x80004005)"},
+        {"without error information", E_OUTOFMEMORY, nullptr, false, E_OUTOFMEMORY,
+         " (0x8007000E)"},
+        {"refused query", E_FAIL, nullptr, true, E_POINTER, " (0x80004003)"},
+    };
+    for (const Case& c : cases) {
+        FailingLabel label(c.code, c.description);
+        auto ref = ComPtr<IProductLabel>::share(&label);
+        try {
+            if (c.refusedQuery) {
+                auto identity = queryInterface<IProductIdentity>(ref);
+                EXPECT_FALSE(identity) << c.name;
+                get(identity, &IProductIdentity::get_FirstSchemeSupported);
+            } else {
+                get(ref, &IProductLabel::get_ProductId);
+            }
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.code(), c.raised) << c.name;
+            EXPECT_EQ(comErrorText(e), c.text) << c.name;
+        }
     }
 }
 

@@ -19,22 +19,17 @@ namespace fs = std::filesystem;
 
 class FailedListFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("quarn_failed_list_" + std::to_string(GetCurrentProcessId()));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return dir_.file(name); }
 
-    fs::path folder_;
+    test::TempDir dir_;
+    const fs::path folder_{dir_.path()};
 };
 
 TEST_F(FailedListFile, WritesOneLinePerPathWithCrLfAndReplacesAnOldFile) {
     const std::string file = path("list.txt");
     std::ofstream(file, std::ios::binary) << "old content that is longer than the new one\r\n";
     ASSERT_TRUE(writeWholeFile(file, "C:\\A.vpl\r\nC:\\b.vpl\r\n"));
-    EXPECT_EQ(test::fileContent(file), "C:\\A.vpl\r\nC:\\b.vpl\r\n");
+    EXPECT_EQ(test::readFile(file), "C:\\A.vpl\r\nC:\\b.vpl\r\n");
 }
 
 TEST_F(FailedListFile, ReportsAFileThatCannotBeCreated) {

@@ -18,18 +18,15 @@ namespace fs = std::filesystem;
 // Lines as they reach the file: a time stamp, the text unchanged (its own
 // line breaks included), CR LF; each line appended to what is there.
 TEST(LogFile, AppendsStampedLinesAndKeepsTheLineBreaksOfTheText) {
-    const fs::path folder =
-        fs::temp_directory_path() / ("quarn-log-" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "quarn_00.log";
+    const test::TempDir folder;
+    const fs::path file = folder.file("quarn_00.log");
     std::ofstream(file, std::ios::binary) << "earlier\r\n";
 
     LogFile log;
     log.setPath(file.string());
     log.writeLine("a\nb");
     log.writeLine("");
-    const std::string content = test::fileContent(file.string());
-    fs::remove_all(folder);
+    const std::string content = test::readFile(file.string());
 
     const std::string stamp = R"(\d{4}-\d\d-\d\d / \d\d:\d\d:\d\d\.\d{3} : )";
     EXPECT_TRUE(

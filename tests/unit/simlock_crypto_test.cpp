@@ -2,6 +2,8 @@
 #include "simlock/SimLockDataFile.h"
 #include "simlock_fake_channel.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,17 +13,14 @@
 namespace quarn {
 namespace {
 
-// Test data through Wine's Z: drive, which maps the Linux root.
-std::string dataPath(const std::string& name) {
-    return std::string("Z:") + QUARN_TEST_DATA + "/" + name;
-}
-
 TEST(SimLockFileTest, EncipheredFileWithTheProcessKeyReachesThePhone) {
     // The process reads its key setting once, at the first enciphered file.
-    ASSERT_EQ(_putenv_s(simLockKeyFileVariable, dataPath("simlock/test-key.pkcs8.b64").c_str()), 0);
+    ASSERT_EQ(
+        _putenv_s(simLockKeyFileVariable, test::testDataPath("simlock/test-key.pkcs8.b64").c_str()),
+        0);
     std::vector<std::string> log;
     SimLockDataFile file =
-        openSimLockDataFile(dataPath("simlock/enciphered-many-lines.rpl"),
+        openSimLockDataFile(test::testDataPath("simlock/enciphered-many-lines.rpl"),
                             [&](const std::string& line) { log.push_back(line); });
     EXPECT_TRUE(log.empty());
     file.parseFields(simLockSectionMarker);

@@ -43,20 +43,10 @@ class FakeMessage final : public FakeObject<IMessage> {
     std::uint8_t replyStatus_;
 };
 
-class FakeChannel final : public IMessageChannel {
+// Lives on the test's stack; references are counted only to be checked.
+class FakeChannel final : public ComObject<IMessageChannel> {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IMessageChannel) {
-            *out = static_cast<IMessageChannel*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Lives on the test's stack; references are counted only to be checked.
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    FakeChannel() : ComObject(Lifetime::Stack) {}
 
     HRESULT STDMETHODCALLTYPE Request(IMessage** message) override {
         auto* request = new FakeMessage(liveMessages, 0);
@@ -95,7 +85,6 @@ class FakeChannel final : public IMessageChannel {
     std::vector<MessageLayout> sent;  // the byte settings of each sent message
     HRESULT sendResult = S_OK;
     int liveMessages = 0;
-    ULONG refs = 0;
 
   private:
     std::vector<FakeMessage*> requests_;

@@ -3,6 +3,8 @@
 // Small in-memory Product API objects for the step tests: data items with
 // their status, and package nodes whose field queries may fail.
 
+#include "ComObject.h"
+
 #include <ProductApi.h>
 
 #include <map>
@@ -14,29 +16,7 @@ namespace quarn::test {
 
 // Reference counting and QueryInterface for one interface I.
 template <class I>
-class FakeObject : public I {
-  public:
-    virtual ~FakeObject() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == __uuidof(I)) {
-            *out = static_cast<I*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-  private:
-    ULONG refs_ = 1;
-};
+using FakeObject = ComObject<I>;
 
 inline BSTR allocText(const std::wstring& text) {
     return SysAllocString(text.c_str());

@@ -3,6 +3,8 @@
 #include "platform/FileSearch.h"
 #include "platform/Paths.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,18 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fresh folder of the test's own; path() without the final "\".
 class TempFolder {
   public:
-    TempFolder() {
-        static int n = 0;
-        path_ = fs::temp_directory_path() /
-                ("quarn-unit-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    std::string path() const { return path_.string(); }
+    std::string path() const { return dir_.path().substr(0, dir_.path().size() - 1); }
     std::string touch(const std::string& name, std::uint64_t time = 0) const {
-        std::string file = (path_ / name).string();
+        std::string file = dir_.file(name);
         std::ofstream(file) << "x";
         if (time) {
             HANDLE h = CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
@@ -40,7 +36,7 @@ class TempFolder {
     }
 
   private:
-    fs::path path_;
+    test::TempDir dir_;
 };
 
 TEST(FileSearch, MatchesFilesOfOneFolderSortedWithoutCase) {
