@@ -68,7 +68,7 @@ TEST(ReportProbe, WhatAPathAllows) {
         fs::temp_directory_path() / ("quarn-probe-cases-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(folder);
     fs::create_directories(folder / "sub");
-    std::ofstream(folder / "there.jsonl") << "{}\n";
+    std::ofstream(folder / "there.jsonl", std::ios::binary) << "{}\n";
     struct Case {
         fs::path path;
         bool allowed;
