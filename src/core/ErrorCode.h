@@ -22,9 +22,19 @@ class ErrorCode : public std::exception {
     const std::string& message() const noexcept { return message_; }
     const char* what() const noexcept override { return "quarn error code"; }
 
+    // The same failure with the error line that the operator was shown for
+    // it, when the step showed one of its own: what the run report records.
+    ErrorCode shownAs(std::string text) const {
+        ErrorCode shown = *this;
+        shown.shown_ = std::move(text);
+        return shown;
+    }
+    const std::string& shownText() const noexcept { return shown_; }
+
   private:
     int value_;
     std::string message_;
+    std::string shown_;
 };
 
 // quarn's exit codes. Each name's message (if it has one) is in the table of

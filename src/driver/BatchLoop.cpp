@@ -19,10 +19,10 @@ void PhoneRun::waitForOnline() {
     try {
         get(productModeOf(product_), &IProductMode::WaitForOnline, options_.onlineTimeoutMs);
     } catch (const ComError&) {
-        showError(
-            progress_.label,
-            "Error in method WaitForOnline. Please refer to Product API log file for details.");
-        throw ErrorCode(kNotOnline);
+        const std::string shown =
+            "Error in method WaitForOnline. Please refer to Product API log file for details.";
+        showError(progress_.label, shown);
+        throw ErrorCode(kNotOnline).shownAs(shown);
     }
 }
 

@@ -30,7 +30,7 @@ constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/F
 // Ends the package's check with its first problem, shown like a step's error.
 [[noreturn]] void problem(PhoneRun& app, const std::string& text, int code) {
     app.showError(app.label(), text);
-    throw ErrorCode(code);
+    throw ErrorCode(code).shownAs(text);
 }
 
 std::string byteText(std::uint8_t byte) {

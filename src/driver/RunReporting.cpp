@@ -5,6 +5,7 @@
 
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
+#include "driver/FailureReport.h"
 #include "steps/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 #include "output/RunReportFile.h"
@@ -28,19 +29,6 @@ constexpr const wchar_t* kConfigurationFileXPath = L"/VariantPackingList/Configu
 
 // What a spreadsheet on Windows needs to open a CSV file as UTF-8.
 constexpr const char* kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// The entry point's message as a plain text: without the line breaks around
-// it and without the "ERROR: " in front.
-std::string operatorText(std::string message) {
-    const std::size_t start = message.find_first_not_of('\n');
-    message.erase(0, start == std::string::npos ? message.size() : start);
-    while (!message.empty() && message.back() == '\n')
-        message.pop_back();
-    constexpr std::string_view prefix = "ERROR: ";
-    if (message.starts_with(prefix))
-        message.erase(0, prefix.size());
-    return message;
-}
 
 } // namespace
 
@@ -67,21 +55,12 @@ int PhoneRun::runOrCheck() {
         const int exitCode = options_.checkPackagesOnly ? checkPackages() : run();
         reportRunEnd(static_cast<std::uint32_t>(exitCode), std::nullopt);
         return exitCode;
-    } catch (const ErrorCode& failure) {
-        // A code without a message of its own: the step's error line tells it.
-        std::string text = operatorText(failure.message());
-        if (text.empty())
-            text = report_.lastErrorText;
-        const auto code = static_cast<std::uint32_t>(failure.value());
-        reportRunEnd(code, ReportFailure{code, text});
-        throw;
-    } catch (const ComError& failure) {
-        const auto code = static_cast<std::uint32_t>(failure.code());
-        reportRunEnd(code, ReportFailure{code, operatorText(comFailureReport(failure))});
-        throw;
-    } catch (const std::exception& failure) {
-        const auto code = static_cast<std::uint32_t>(E_UNEXPECTED);
-        reportRunEnd(code, ReportFailure{code, failure.what()});
+    } catch (const RunStopped&) {
+        throw; // the batch loop has ended the run's records itself
+    } catch (...) {
+        ReportFailure failure = failureReport(std::current_exception(), FailureScope::run);
+        const std::uint32_t code = failure.code;
+        reportRunEnd(code, std::move(failure));
         throw;
     }
 }
@@ -125,7 +104,6 @@ void PhoneRun::beginVariantReport(const std::string& package, std::size_t positi
     report_.variantOpen = true;
     report_.variantCompleted = false;
     report_.packageLoaded = false;
-    report_.lastErrorText.clear();
 }
 
 void PhoneRun::reportStep(const char* name, const std::function<void()>& step) {
@@ -143,18 +121,8 @@ void PhoneRun::reportStep(const char* name, const std::function<void()>& step) {
     };
     try {
         step();
-    } catch (const ComError& failure) {
-        finish(ReportFailure{static_cast<std::uint32_t>(failure.code()), comErrorText(failure)});
-        throw;
-    } catch (const ErrorCode& failure) {
-        // The step has shown its own error line before it raised the code.
-        finish(ReportFailure{static_cast<std::uint32_t>(failure.value()), report_.lastErrorText});
-        throw;
-    } catch (const std::exception& failure) {
-        finish(ReportFailure{static_cast<std::uint32_t>(E_UNEXPECTED), failure.what()});
-        throw;
-    } catch (const RunStopped&) {
-        finish(ReportFailure{static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText});
+    } catch (...) {
+        finish(failureReport(std::current_exception(), FailureScope::step));
         throw;
     }
     finish(std::nullopt);

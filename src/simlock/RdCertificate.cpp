@@ -61,11 +61,11 @@ void PhoneRun::writeRdCertificate() {
         const std::string& path = options_.rdCertificatePath;
         if (path.empty()) {
             showError(progress_.label, "No R&D certificate file specified.");
-            throw ErrorCode(kRdCertificateNotFound);
+            throw ErrorCode(kRdCertificateNotFound).shownAs("No R&D certificate file specified.");
         }
         if (!pathExists(path)) {
             showError(progress_.label, "Unable to find R&D certificate file.");
-            throw ErrorCode(kRdCertificateNotFound);
+            throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to find R&D certificate file.");
         }
         // A file that exists but cannot be read is a certificate file problem
         // like a missing one, never an empty certificate.
@@ -76,7 +76,7 @@ void PhoneRun::writeRdCertificate() {
         }
         if (data.get().vt != (VT_ARRAY | VT_UI1)) {
             showError(progress_.label, "Unable to read R&D certificate file.");
-            throw ErrorCode(kRdCertificateNotFound);
+            throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to read R&D certificate file.");
         }
         const std::int32_t target = certificateTarget();
         // Marked before the call: a stop right after it erases the certificate.
@@ -86,9 +86,9 @@ void PhoneRun::writeRdCertificate() {
     } catch (const ComError&) {
         showError(progress_.label, "Failed to write R&D certificate.");
         throw;
-    } catch (const ErrorCode&) {
+    } catch (const ErrorCode& failure) {
         showError(progress_.label, "Failed to write R&D certificate.");
-        throw;
+        throw failure.shownAs("Failed to write R&D certificate.");
     }
 }
 
@@ -103,9 +103,9 @@ void PhoneRun::eraseRdCertificate() {
     } catch (const ComError&) {
         showError(progress_.label, "Failed to erase R&D certificate.");
         throw;
-    } catch (const ErrorCode&) {
+    } catch (const ErrorCode& failure) {
         showError(progress_.label, "Failed to erase R&D certificate.");
-        throw;
+        throw failure.shownAs("Failed to erase R&D certificate.");
     }
 }
 

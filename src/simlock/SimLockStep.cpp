@@ -114,7 +114,8 @@ void SimLockStep::run() {
             break;
         default:
             error("Product generation is unknown. Cannot write SIM lock.");
-            throw ErrorCode(kUnknownGeneration);
+            throw ErrorCode(kUnknownGeneration)
+                .shownAs("Product generation is unknown. Cannot write SIM lock.");
         }
     } catch (const ComError&) {
         restartAfterFailure();
@@ -122,8 +123,9 @@ void SimLockStep::run() {
         throw;
     } catch (const ErrorCode& failure) {
         restartAfterFailure();
-        error(simLockFailureLine(failure.value()));
-        throw;
+        const std::string shown = simLockFailureLine(failure.value());
+        error(shown);
+        throw failure.shownAs(shown);
     }
 }
 
@@ -161,7 +163,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         status("Product is not R&D certified.");
         if (options().rdCertificatePath.empty()) {
             error("No R&D Certificate specified.");
-            throw ErrorCode(kNotRdCertified);
+            throw ErrorCode(kNotRdCertified).shownAs("No R&D Certificate specified.");
         }
         call(get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Commands),
              &ICommands::Execute, kTraceOnCommand);
@@ -200,7 +202,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
                         std::to_string(cleanUp.value()) + ".");
             }
         }
-        throw ErrorCode(kSimLockFileNotFound);
+        throw ErrorCode(kSimLockFileNotFound).shownAs("Unable to find SIM lock file.");
     }
 
     status("Writing SIM lock.");
@@ -236,7 +238,8 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     consoleStatus("Looking for generated file containing KALO SIM lock data (" + fileName + ").");
     if (!pathExists(path)) {
         error("Unable to find file containing SIM lock data.");
-        throw ErrorCode(kSimLockFileNotFound);
+        throw ErrorCode(kSimLockFileNotFound)
+            .shownAs("Unable to find file containing SIM lock data.");
     }
     consoleStatus(fileName + " found.");
 
@@ -252,7 +255,7 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     const LONG savedMode = get(mode, &IProductMode::QueryMode);
     if (savedMode == kUnknownMode) {
         error("Product state is unknown.");
-        throw ErrorCode(kUnknownState);
+        throw ErrorCode(kUnknownState).shownAs("Product state is unknown.");
     }
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);

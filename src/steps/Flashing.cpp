@@ -70,7 +70,7 @@ void PhoneRun::runFlashingAndSettingsStep() {
                 finishAfterFailure(flasher);
                 showError(progress_.label, kNothingToFlashText);
                 flasherEvents.disconnect();
-                throw ErrorCode(kNothingToFlash);
+                throw ErrorCode(kNothingToFlash).shownAs(kNothingToFlashText);
             }
             flash(flasher, files, flasherEvents);
         }

@@ -52,7 +52,7 @@ std::string PhoneRun::packagePathInCodePage(const std::wstring& path) {
                              " of the package holds characters that the system code page cannot "
                              "represent.";
     showError(progress_.label, text);
-    throw ErrorCode(kNotInCodePage, "\nERROR: " + text);
+    throw ErrorCode(kNotInCodePage, "\nERROR: " + text).shownAs(text);
 }
 
 void PhoneRun::loadVariantPackage(const std::string& vplPath) {

@@ -80,7 +80,6 @@ class PhoneRun {
         console_.showSuccess(prefix, status);
     }
     void showError(const std::string& prefix, const std::string& message) {
-        report_.lastErrorText = message;
         console_.showError(prefix, message);
     }
     void endConsoleLine() { console_.endLine(); }

@@ -24,7 +24,6 @@ struct RunReportState {
     bool variantOpen = false;      // begun, its record not written yet
     bool variantCompleted = false; // the identities read for its record
     bool packageLoaded = false;    // the Product API holds the variant's package
-    std::string lastErrorText;     // the last error text shown for the variant
     std::size_t variantsEnded = 0;
     std::set<std::string> failedPackages;
     bool writeFailureShown = false;

@@ -19,9 +19,10 @@ void PhoneRun::writeSettings(const ComPtr<IFlasher>& flasher, EventConnection& f
     if (checkDataItemStatus(items)) {
         // The failed data items stay the failure shown and recorded.
         finishAfterFailure(flasher);
-        showError(progress_.label, "Settings failed. See logfile for details.");
+        const std::string shown = "Settings failed. See logfile for details.";
+        showError(progress_.label, shown);
         flasherEvents.disconnect();
-        throw ErrorCode(kDataItemsFailed);
+        throw ErrorCode(kDataItemsFailed).shownAs(shown);
     }
     showStatus(progress_.label + "Settings written.");
 }

@@ -39,12 +39,14 @@ void PhoneRun::runSprStep(const std::string& sprPath) {
     const std::string& folder = options_.sprFolder();
     const std::string name = sprPath.starts_with(folder) ? sprPath.substr(folder.size()) : sprPath;
     if (!sprPath.starts_with(folder) || !isSafeFileName(name)) {
-        showError(label(), "SPR file name is not a valid file name: " + printableText(name));
-        throw ErrorCode(kUnsafeSprFileName);
+        const std::string shown = "SPR file name is not a valid file name: " + printableText(name);
+        showError(label(), shown);
+        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
     }
     if (!fitsMaxPath(sprPath)) {
-        showError(label(), "SPR file path is longer than 260 characters: " + sprPath);
-        throw ErrorCode(kUnsafeSprFileName);
+        const std::string shown = "SPR file path is longer than 260 characters: " + sprPath;
+        showError(label(), shown);
+        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
     }
 
     waitForOnline();
@@ -81,9 +83,10 @@ void PhoneRun::runSprStep(const std::string& sprPath) {
         // The file records the failed items itself: it stays.
         removeUnfinished.dismiss();
         sprFilesWritten_.insert(writtenKey);
-        showError(label(), "SPR generation failed. See logfile for details.");
+        const std::string shown = "SPR generation failed. See logfile for details.";
+        showError(label(), shown);
         sprEvents.disconnect();
-        throw ErrorCode(kDataItemsFailed);
+        throw ErrorCode(kDataItemsFailed).shownAs(shown);
     }
     if (options_.noRdCertificate)
         clearRdCertificationStatus(items, sprPath);
