@@ -1,8 +1,8 @@
 # Crypto++ for the Windows build, made by script/build-cryptopp from Debian's
-# source package into a cache folder keyed by the version and the flags of
-# cmake/cryptopp.conf. Defines the one target `cryptopp`; its configuration
-# macros are interface definitions, so the library and every file that
-# includes its headers are compiled alike.
+# source package into a cache folder keyed by the version, the flags and the
+# parts of cmake/cryptopp.conf. Defines the one target `cryptopp`; its
+# configuration macros are interface definitions, so the library and every
+# file that includes its headers are compiled alike.
 
 set(_cryptopp_conf ${CMAKE_CURRENT_LIST_DIR}/cryptopp.conf)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_cryptopp_conf})
@@ -13,8 +13,8 @@ foreach(_line IN LISTS _cryptopp_lines)
     endif()
 endforeach()
 
-# The same key as script/build-cryptopp: sha256 of "DEFINES|CXXFLAGS", 12 digits.
-string(SHA256 _cryptopp_key "${_cryptopp_DEFINES}|${_cryptopp_CXXFLAGS}")
+# The same key as script/build-cryptopp: sha256 of "DEFINES|CXXFLAGS|OBJECTS", 12 digits.
+string(SHA256 _cryptopp_key "${_cryptopp_DEFINES}|${_cryptopp_CXXFLAGS}|${_cryptopp_OBJECTS}")
 string(SUBSTRING "${_cryptopp_key}" 0 12 _cryptopp_key)
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(_cryptopp_cache "$ENV{XDG_CACHE_HOME}")

@@ -8,14 +8,23 @@ namespace sim {
 
 namespace {
 
-// Appends the text in one write, so that lines stay whole beside other writers.
+// Appends the text in one write, so that lines stay whole beside other
+// writers. Another session or phone process may append to the same journal
+// at the same moment, and Wine finds the end and writes in two steps, so two
+// appends can land on one place: the writers take turns by an exclusive lock
+// on a range far beyond any data, which hinders nobody's reads.
 void appendText(const std::wstring& path, const std::string& text) {
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
+    OVERLAPPED range{};
+    range.OffsetHigh = 0x7FFFFFFF;
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range) != FALSE;
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (locked)
+        UnlockFileEx(file, 0, 1, 0, &range);
     CloseHandle(file);
 }
 
@@ -127,7 +136,8 @@ void OperationGate::holdIfAsked(long number, const std::string& name, long call)
                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
-    const std::string text = name + "\n";
+    // The process too, so that a test can act on the one client that waits.
+    const std::string text = name + "\nprocess " + std::to_string(GetCurrentProcessId()) + "\n";
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);

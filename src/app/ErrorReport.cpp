@@ -1,5 +1,7 @@
 #include "app/ErrorReport.h"
 
+#include "driver/FailureReport.h"
+
 #include "output/ConsoleOutput.h"
 #include "output/StatusConsole.h"
 
@@ -20,19 +22,18 @@ void printInRed(HANDLE console, const std::string& text) {
 
 } // namespace
 
+int reportFailure(HANDLE console, const std::exception_ptr& failure) {
+    const FailureMessage shown = entryPointMessage(failure);
+    printInRed(console, shown.message);
+    return static_cast<int>(shown.exitCode);
+}
+
 int reportError(HANDLE console, const ErrorCode& error) {
-    printInRed(console, error.message());
-    return error.value();
+    return reportFailure(console, std::make_exception_ptr(error));
 }
 
 int reportError(HANDLE console, const ComError& error) {
-    printInRed(console, comFailureReport(error));
-    return static_cast<int>(error.code());
-}
-
-int reportUnexpected(HANDLE console, const std::string& what) {
-    printInRed(console, "\nERROR: Unexpected failure: " + what);
-    return static_cast<int>(E_UNEXPECTED);
+    return reportFailure(console, std::make_exception_ptr(error));
 }
 
 } // namespace quarn

@@ -5,15 +5,15 @@
 
 #include <windows.h>
 
-#include <string>
+#include <exception>
 
 namespace quarn {
 
-// Print the failure that ended the run in red (then back to the normal
-// colour) and return the process exit code.
+// Prints the failure that ended the run in red (then back to the normal
+// colour) and returns the process exit code; any exception other than a
+// ComError or an ErrorCode gets a clear report and E_UNEXPECTED.
+int reportFailure(HANDLE console, const std::exception_ptr& failure);
 int reportError(HANDLE console, const ErrorCode& error);
 int reportError(HANDLE console, const ComError& error);
-// Any other exception: a clear report and E_UNEXPECTED as the exit code.
-int reportUnexpected(HANDLE console, const std::string& what);
 
 } // namespace quarn

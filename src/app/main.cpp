@@ -7,6 +7,8 @@
 #include "core/PrivateKeySetting.h"
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
+#include "driver/PhoneWorker.h"
+#include "driver/Station.h"
 #include "output/ConsoleOutput.h"
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
@@ -18,6 +20,7 @@
 #include <objbase.h>
 
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 
 using namespace quarn;
@@ -67,10 +70,40 @@ int runProgram(const AnsiArguments& command) {
     const std::string& reportPath = commandLine.options.runReportPath;
     if (!reportPath.empty() && !canAppendTo(reportPath))
         throw ErrorCode(kRunReportUnusable);
+    const RunOptions& options = commandLine.options;
+    // A station: one phone process for each phone of -cf.
+    if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
+        const int stationExit = runStation(kVersion, commandLineForLog, options, args);
+        if (stationExit == kRunStopped || stationExit == kListNotWritten)
+            throw ErrorCode(stationExit);
+        return stationExit;
+    }
+    // A phone process of a station: its pipe must be there.
+    std::unique_ptr<PhoneWorker> worker;
+    if (!commandLine.stationLink.empty()) {
+        const auto link = parseStationLink(commandLine.stationLink);
+        auto pipe = link ? StationPipe::open(link->pipeName) : nullptr;
+        if (!pipe)
+            throw ErrorCode(kStationProblem,
+                            std::string("\nERROR: ") + kStationLinkSwitch +
+                                " is the station's own switch for the phone processes it "
+                                "starts: no station's pipe is there.");
+        worker = std::make_unique<PhoneWorker>(std::move(pipe), *link);
+    }
     auto app = std::make_unique<GeneratorApp>(kVersion);
-    app->startup(commandLineForLog, commandLine.options);
-    const int exitCode = app->runOrCheck();
-    app->unload();
+    auto run = [&] {
+        app->setStationLink(worker.get());
+        app->startup(commandLineForLog, commandLine.options);
+        const int code = app->runOrCheck();
+        app->unload();
+        return code;
+    };
+    // What ends a phone's run goes to its log too: the station's summary
+    // names the phone, its log tells the rest.
+    auto logLeaving = [&](const std::string& text) {
+        app->writeLogLine("The phone leaves the station: " + text);
+    };
+    const int exitCode = worker ? worker->runAndReport(run, logLeaving) : run();
     // A run that ended without failing but not whole says why, as an error
     // that ended it would.
     if (exitCode == kRunStopped || exitCode == kListNotWritten)
@@ -84,6 +117,11 @@ int runProgram(const AnsiArguments& command) {
 // code page cannot carry is noticed instead of arriving with "?" in it.
 int wmain(int argc, wchar_t** argv) {
     setUpStandardOutput();
+    // A station's phone process leaves the console's Ctrl+C to the station,
+    // which forwards it: the switch is looked for before any press counts.
+    for (int i = 1; i < argc; ++i)
+        if (_wcsicmp(argv[i], L"-stationlink") == 0)
+            ignoreConsoleBreaks();
     // Ctrl+C and the console closing end the run in order, never mid-call.
     installStopHandler();
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -92,12 +130,8 @@ int wmain(int argc, wchar_t** argv) {
     int exitCode;
     try {
         exitCode = runProgram(ansiArguments(argc, argv));
-    } catch (const ErrorCode& error) {
-        exitCode = reportError(console, error);
-    } catch (const ComError& error) {
-        exitCode = reportError(console, error);
-    } catch (const std::exception& error) {
-        exitCode = reportUnexpected(console, error.what());
+    } catch (...) {
+        exitCode = reportFailure(console, std::current_exception());
     }
     CoUninitialize();
     return exitCode;

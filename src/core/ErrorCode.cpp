@@ -47,6 +47,7 @@ std::string errorCodeMessage(int value) {
         {kListNotWritten, "\nERROR: A list file of the run could not be written."},
         {kNothingToFlash, "\nERROR: Nothing to flash: no file of a variant package is left in "
                           "the list of flashing files."},
+        {kStationProblem, "\nERROR: A phone process of the station could not be run."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -133,4 +133,10 @@ inline constexpr int kNothingToFlash = 48;
 inline constexpr const char* kNothingToFlashText =
     "Nothing to flash: no file of the package is left in the list of flashing files.";
 
+// A station with several phones (-cf): options that cannot go with it, the
+// station's own switch given without a station, or (per variant) a phone
+// process that ended unexpectedly or stopped answering, which fails its
+// package and takes the phone out.
+inline constexpr int kStationProblem = 49;
+
 } // namespace quarn

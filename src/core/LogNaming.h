@@ -4,6 +4,7 @@
 
 #include "core/FileOrder.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ struct LocalTime {
 
 // "2007-09-28 / 09:05:03.007 : text" (without the line end).
 std::string formatLogLine(const LocalTime& time, const std::string& text);
+
+// The time stamp at the start of a log line, as formatLogLine writes it;
+// none when the text does not start with one.
+std::optional<LocalTime> logLineTime(const std::string& line);
 
 } // namespace quarn

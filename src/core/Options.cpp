@@ -5,6 +5,8 @@
 #include "core/FailedList.h"
 #include "core/LogNaming.h"
 #include "core/PathText.h"
+#include "core/PhoneList.h"
+#include "core/StationMessage.h"
 #include "core/TextCase.h"
 #include "core/VariantList.h"
 
@@ -153,6 +155,10 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     if (result.variantPattern.empty())
         result.variantListFile = path("-vf", true);
     result.connection = optionValue("-c", args);
+    result.phoneListFile = path("-cf", true);
+    result.stationLink = optionValue(kStationLinkSwitch, args);
+    if (const std::int32_t hang = toNumber(optionValue("-hang", args)); hang > 0)
+        o.hangLimitSeconds = hang;
     o.commandLineWarnings = commandLineWarnings(args);
 
     if (o.rdCertificatePath.empty()) {
@@ -181,10 +187,12 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     return result;
 }
 
+// -cf, -hang and the station's switch are a station's: its phones, its hang
+// limit, and the link of the phone processes it starts.
 const std::vector<std::string>& valueOptions() {
     static const std::vector<std::string> options = {
-        "-v",    "-vf",   "-c", "-cs",  "-po",   "-pl",   "-pa", "-psiml",
-        "-prdc", "-padl", "-r", "-pin", "-pwrt", "-onto", "-pr",
+        "-v",    "-vf", "-c",   "-cs",   "-po",   "-pl", "-pa", "-psiml", "-prdc",
+        "-padl", "-r",  "-pin", "-pwrt", "-onto", "-pr", "-cf", "-hang",  kStationLinkSwitch,
     };
     return options;
 }
@@ -276,7 +284,7 @@ std::vector<std::string> commandLineWarnings(const Arguments& args) {
         warnings.push_back("WARNING: \"" + (afterPin ? std::string("****") : args[i]) +
                            "\" is no option of quarn, nor the value of one: it is ignored.");
     }
-    for (const char* option : {"-r", "-pwrt", "-onto"}) {
+    for (const char* option : {"-r", "-pwrt", "-onto", "-hang"}) {
         const std::size_t index = optionValueIndex(option, args);
         if (index < args.size() && !isWholeNumber(args[index]))
             warnings.push_back(std::string("WARNING: The value of ") + option + ", \"" +
@@ -391,6 +399,7 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
     refuseAbove("-r", o.flashRetryCount, kMaxFlashRetryCount);
     refuseAbove("-pwrt", o.powerDownTimeMs, kMaxWaitMs);
     refuseAbove("-onto", o.onlineTimeoutMs, kMaxWaitMs);
+    refuseAbove("-hang", o.hangLimitSeconds, kMaxHangLimitSeconds);
     if (!commandLine.variantPattern.empty()) {
         auto pattern =
             normalizePath(commandLine.variantPattern, true, o.currentDirectory, platform);
@@ -410,6 +419,7 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
     o.connectionString = normalizeConnectionString(commandLine.connection);
     if (o.variantPackages.empty())
         throw ErrorCode(kNoPackagesFound);
+    readPhoneList(commandLine, platform);
     if (!o.productApiPath.empty() && !platform.exists(o.productApiPath))
         throw ErrorCode(kProductApiPathNotFound);
     if (!o.logDirectory.empty() && !platform.exists(o.logDirectory))

@@ -49,6 +49,8 @@ struct CommandLine {
     std::string variantPattern;  // -v, as given
     std::string variantListFile; // -vf, normalised
     std::string connection;      // -c, as given
+    std::string phoneListFile;   // -cf, normalised: the phones of a station
+    std::string stationLink;     // the station's hidden switch, as given
     bool pathTooLong = false;    // a path or the working directory exceeds 260 characters
     // Each path option that was read, with its value as given and normalised.
     struct GivenPath {
@@ -72,6 +74,7 @@ std::optional<std::string> normalizePath(const std::string& path, bool isFile,
 // or wait practically forever.
 inline constexpr std::int32_t kMaxFlashRetryCount = 100;
 inline constexpr std::int32_t kMaxWaitMs = 3600000; // one hour, for -pwrt and -onto
+inline constexpr std::int32_t kMaxHangLimitSeconds = 86400; // one day, for -hang
 
 // The options that take a value, and the switches.
 const std::vector<std::string>& valueOptions();

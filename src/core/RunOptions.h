@@ -40,6 +40,10 @@ struct RunOptions {
     bool skipMemoryCardContent = false; // -smmc
     std::string runReportPath;          // -pr, normalised as a file path
     bool checkPackagesOnly = false;     // -check: check the packages, use no phone
+    // -cf: the phones of a station, each connection string normalised as -c's;
+    // empty for a run on one phone.
+    std::vector<std::string> phoneConnections;
+    std::int32_t hangLimitSeconds = 1800; // -hang: a phone silent this long is ended
     // What the command line gave that quarn takes by its rules but the
     // operator may not have meant: shown and logged before the run.
     std::vector<std::string> commandLineWarnings;

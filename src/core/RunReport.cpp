@@ -81,6 +81,10 @@ std::string RunReportLines::runStart(const RunStartRecord& r) const {
                                  {"version", toUtf8_(r.release->version)}};
     record["product_api"] = productApi;
     record["connection"] = toUtf8_(o.connectionString);
+    // A station: every phone, numbered as the lines of its list.
+    for (std::size_t i = 0; i < o.phoneConnections.size(); ++i)
+        record["phones"].push_back(
+            {{"number", i + 1}, {"connection", toUtf8_(o.phoneConnections[i])}});
     if (o.shareConnection)
         record["connection_sharing"] = {{"port", o.sharingPort},
                                         {"mode", o.sharingMode == 0 ? "read_only" : "full_control"},

@@ -14,6 +14,8 @@ std::string stopSourceText(StopSource source) {
         return "logoff";
     case StopSource::shutdown:
         return "shutdown";
+    case StopSource::stationGone:
+        return "the station is gone";
     case StopSource::none:
         break;
     }

@@ -6,7 +6,9 @@
 
 namespace quarn {
 
-enum class StopSource { none, ctrlC, ctrlBreak, consoleClosed, logoff, shutdown };
+// stationGone: a station's phone process whose station's pipe broke (the
+// station ended); only such a phone's log names it.
+enum class StopSource { none, ctrlC, ctrlBreak, consoleClosed, logoff, shutdown, stationGone };
 
 struct RunStop {
     StopSource source = StopSource::none;

@@ -1,10 +1,11 @@
 #include "core/ErrorCode.h"
 #include "core/VariantLabel.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "core/OnEarlyEnd.h"
 #include "output/SpaceBarPrompt.h"
 #include "output/ConsoleOutput.h"
 #include "platform/StopSignal.h"
+#include "productapi/CallCheckpoint.h"
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
 #include "steps/VariantSteps.h"
@@ -15,31 +16,8 @@
 
 namespace quarn {
 
-void PhoneRun::waitForOnline() {
-    try {
-        get(productModeOf(product_), &IProductMode::WaitForOnline, options_.onlineTimeoutMs);
-    } catch (const ComError&) {
-        const std::string shown =
-            "Error in method WaitForOnline. Please refer to Product API log file for details.";
-        showError(progress_.label, shown);
-        throw ErrorCode(kNotOnline).shownAs(shown);
-    }
-}
-
-void PhoneRun::closeConnection() {
-    auto connection = connectionOf(product_);
-    if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
-        return;
-    if (options_.shareConnection) {
-        sharingStarted_ = false;
-        call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
-    }
-    call(connection, &IConnection::Close);
-    connectionClosed_ = true;
-}
-
 void PhoneRun::startSharing(const ComPtr<IConnectionSharing>& sharing) {
-    sharingStarted_ = true;
+    phone_.connection().sharingStarted = true;
     try {
         call(sharing, &IConnectionSharing::Start, options_.sharingPort, options_.sharingMode,
              options_.sharingMaxClients);
@@ -57,38 +35,41 @@ void PhoneRun::startSharing(const ComPtr<IConnectionSharing>& sharing) {
 void PhoneRun::reopenConnection(const ComPtr<IConnection>& connection,
                                 const ComPtr<IConnectionSharing>& sharing) {
     call(connection, &IConnection::Open, options_.connectionString);
-    connectionClosed_ = false;
+    phone_.connection().closed = false;
     writeLogLine("Connection reopened.");
     if (options_.shareConnection)
         startSharing(sharing);
 }
 
 int PhoneRun::run() {
-    StopCheckpoint stopCheckpoint(*this);
-    stopping_.armed = true;
+    CallCheckpointScope stopCheckpoint(stop_);
+    StopState& stopping = stop_.state();
+    PhoneConnection& link = phone_.connection();
+    const ComPtr<IProduct>& product = phone_.product();
+    stopping.armed = true;
     const std::size_t count = options_.variantPackages.size();
     succeeded_.assign(count, false);
     std::size_t reached = 0;
     bool stoppedAtOnce = false;
     try {
         // Opening: any failure here ends the run.
-        auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
+        auto packageData = getAs<IProductData>(product, &IProduct::get_DataServices);
         auto packageLoader =
             getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage);
         call(packageLoader, &IVariantPackageLoader::Configure, 0);
 
-        connection_ = connectionOf(product_);
-        call(connection_, &IConnection::Open, options_.connectionString);
-        connectionClosed_ = false;
+        link.connection = connectionOf(product);
+        call(link.connection, &IConnection::Open, options_.connectionString);
+        link.closed = false;
         writeLogLine("Connection opened.");
 
         if (options_.shareConnection) {
-            sharing_ = get(connection_, &IConnection::get_Sharing);
-            startSharing(sharing_);
+            link.sharing = get(link.connection, &IConnection::get_Sharing);
+            startSharing(link.sharing);
             saveStatusPosition();
             if (!waitForSpaceBar("Connect tracing software to shared connection now. Press Space "
                                  "bar to continue.",
-                                 [this] { checkForStop(); })) {
+                                 [this] { stop_.checkForStop(); })) {
                 const std::string noInput = "no console input: continuing without waiting";
                 writeLine(noInput);
                 writeLogLine(noInput);
@@ -98,12 +79,12 @@ int PhoneRun::run() {
     } catch (const RunStopped&) {
         stoppedAtOnce = true;
     }
-    stopping_.armed = false;
+    stopping.armed = false;
 
-    if (stopping_.stop)
-        writeLogLine(runStoppedLogLine(*stopping_.stop, report_.variantsEnded, count));
+    if (stopping.stop)
+        writeLogLine(runStoppedLogLine(*stopping.stop, report_.variantsEnded, count));
     auto exitCode = [&] {
-        return listNotWritten_ ? kListNotWritten : stopping_.stop ? kRunStopped : 0;
+        return listNotWritten_ ? kListNotWritten : stopping.stop ? kRunStopped : 0;
     };
     const std::size_t notProcessed = count - std::min(count, reached);
     if (stoppedAtOnce) {
@@ -125,15 +106,15 @@ int PhoneRun::run() {
     finishBatchSummary(count, notProcessed);
 
     // A step may have closed the connection on the last package already.
-    if (connectionClosed_)
+    if (link.closed)
         return exitCode();
     if (options_.shareConnection) {
-        call(sharing_, &IConnectionSharing::Stop);
-        sharingStarted_ = false;
+        call(link.sharing, &IConnectionSharing::Stop);
+        link.sharingStarted = false;
         writeLogLine("Connection sharing stopped.");
     }
-    call(connection_, &IConnection::Close);
-    connectionClosed_ = true;
+    call(link.connection, &IConnection::Close);
+    link.closed = true;
     writeLogLine("Connection closed.");
     return exitCode();
 }
@@ -147,7 +128,7 @@ void PhoneRun::runPackages(std::size_t& reached) {
             // The report reads what it needs while the connection is open.
             completeVariantReport();
             try {
-                closeConnection();
+                phone_.closeConnection();
             } catch (const ComError&) {
                 // The failure that ended the run is the one to report.
             }
@@ -155,7 +136,7 @@ void PhoneRun::runPackages(std::size_t& reached) {
         }
         failedVariants_.push_back(path);
         if (comFailure)
-            showError(progress_.label, comErrorText(*comFailure));
+            screen_.error(comErrorText(*comFailure));
         endConsoleLine();
         endVariantReport();
     };
@@ -164,9 +145,13 @@ void PhoneRun::runPackages(std::size_t& reached) {
     // packages failed so far (without -a), the one whose failure ended the
     // run included, and the list of what is left to do.
     const std::string* unfinished = nullptr;
+    std::optional<HandedPackage> package;
+    StopState& stopping = stop_.state();
     OnEarlyEnd keepLists([&] {
-        if (stopping_.stop && stopping_.stop->atOnce)
+        if (stopping.stop && stopping.stop->atOnce)
             return; // the stop's own ending writes them
+        if (station_)
+            return; // a station's phone: the lists are the station's
         if (!options_.abortOnFirstFailure) {
             if (unfinished)
                 failedVariants_.push_back(*unfinished);
@@ -175,35 +160,37 @@ void PhoneRun::runPackages(std::size_t& reached) {
         writeResumeList();
     });
 
-    const auto& packages = options_.variantPackages;
-    const size_t count = packages.size();
-    for (size_t index = 0; index < count; ++index) {
+    for (size_t index = 0;; ++index) {
         unfinished = nullptr;
         // A stop asked for during the last package ends the run here; one
         // that comes between packages stops at once.
-        if (stopping_.stop)
+        if (stopping.stop)
             break;
-        checkForStop();
-        if (connectionClosed_)
-            reopenConnection(connection_, sharing_);
-        const std::string& path = packages[index];
+        stop_.checkForStop();
+        package = nextPackage(index);
+        if (!package)
+            break;
+        if (phone_.connection().closed)
+            reopenConnection(phone_.connection().connection, phone_.connection().sharing);
+        const std::string& path = package->path;
+        const std::size_t position = package->position;
         unfinished = &path;
         reached = index + 1;
-        phone_ = PhoneChanges{};
+        phone_.changes() = PhoneChanges{};
         facts_ = PackageFacts{};
-        stopping_.inPackage = true;
-        progress_.label = variantLabel(path, index + 1, count);
+        stopping.inPackage = true;
+        screen_.setLabel(variantLabel(path, position, package->count));
         saveStatusPosition();
-        beginVariantReport(path, index + 1, count);
+        beginVariantReport(path, position, package->count);
 
         try {
-            runPackage(path, index, index + 1 == count, failVariant);
+            runPackage(path, position - 1, package->last, failVariant);
         } catch (const RunStopped&) {
             // The package under way did not succeed: it is a failed one;
             // unless it had ended its steps and only its record was being
             // completed: it is done, as it was shown.
             if (report_.variantOpen) {
-                if (!succeeded_[index]) {
+                if (!succeeded_[position - 1]) {
                     failedVariants_.push_back(path);
                     if (!report_.variant.failure)
                         report_.variant.failure = ReportFailure{
@@ -212,14 +199,28 @@ void PhoneRun::runPackages(std::size_t& reached) {
                 }
                 endVariantReport();
             }
-            stopping_.inPackage = false;
+            stopping.inPackage = false;
             throw;
         }
         // What the package did is done or was undone by its steps.
-        phone_ = PhoneChanges{};
-        stopping_.inPackage = false;
+        phone_.changes() = PhoneChanges{};
+        stopping.inPackage = false;
     }
     keepLists.dismiss();
+}
+
+std::optional<HandedPackage> PhoneRun::nextPackage(std::size_t index) {
+    if (station_) {
+        std::optional<HandedPackage> handed = station_->nextPackage();
+        // The station's batch may be longer than the one this process found.
+        if (handed && handed->position > succeeded_.size())
+            succeeded_.resize(handed->position, false);
+        return handed;
+    }
+    const auto& packages = options_.variantPackages;
+    if (index >= packages.size())
+        return std::nullopt;
+    return HandedPackage{packages[index], index + 1, packages.size(), index + 1 == packages.size()};
 }
 
 // One package's steps, as the plan orders them; `last` decides between the
@@ -227,10 +228,10 @@ void PhoneRun::runPackages(std::size_t& reached) {
 // `failVariant` (which may end the run); any other ends the run.
 void PhoneRun::runPackage(const std::string& path, std::size_t index, bool last,
                           const VariantFailure& failVariant) {
-    VariantContext context{options_, *this, facts_, report_.variant, path, last};
+    VariantContext context{options_, phone_, screen_, report_.variant, facts_, stop_, path, last};
     for (const PlannedStep& step : plan_) {
         try {
-            reportStep(step.name, [&] { runStep(step.kind, context); });
+            reportStep(step.name, [&] { steps_.run(step.kind, context); });
         } catch (const ComError& e) {
             if (step.onFailure == StepFailurePolicy::endsRun)
                 throw;
@@ -244,7 +245,7 @@ void PhoneRun::runPackage(const std::string& path, std::size_t index, bool last,
             return;
         }
     }
-    showSuccess(progress_.label, "done.");
+    showSuccess(screen_.label(), "done.");
     endConsoleLine();
     // Done once shown: a stop while its record is completed does not undo it.
     succeeded_[index] = true;

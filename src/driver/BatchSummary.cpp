@@ -1,11 +1,14 @@
 #include "core/FailedList.h"
 #include "core/RunSummaryText.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 
 namespace quarn {
 
 void PhoneRun::finishBatchSummary(std::size_t packageCount, std::size_t notProcessedCount) {
+    // A station's phone: the lists and the summary are the station's.
+    if (station_)
+        return;
     const std::int32_t failedCount = writeFailedVariantsList();
     const std::string summary = runSummaryLine(packageCount, failedCount, notProcessedCount);
     writeLine("\n" + summary);

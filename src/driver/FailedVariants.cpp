@@ -1,6 +1,6 @@
 #include "core/FailedList.h"
 #include "core/RunSummaryText.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 #include "platform/WholeFile.h"
 

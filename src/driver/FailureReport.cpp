@@ -26,18 +26,35 @@ std::string operatorText(std::string message) {
 
 } // namespace
 
+FailureMessage entryPointMessage(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ComError& error) {
+        return {static_cast<std::uint32_t>(error.code()), comFailureReport(error)};
+    } catch (const ErrorCode& error) {
+        return {static_cast<std::uint32_t>(error.value()), error.message()};
+    } catch (const std::exception& error) {
+        return {static_cast<std::uint32_t>(E_UNEXPECTED),
+                std::string("\nERROR: Unexpected failure: ") + error.what()};
+    } catch (...) {
+        return {static_cast<std::uint32_t>(E_UNEXPECTED),
+                "\nERROR: Unexpected failure: an unknown failure."};
+    }
+}
+
 ReportFailure failureReport(const std::exception_ptr& failure, FailureScope scope) {
     try {
         std::rethrow_exception(failure);
     } catch (const ComError& error) {
-        const auto code = static_cast<std::uint32_t>(error.code());
         if (scope == FailureScope::step)
-            return {code, comErrorText(error)};
-        return {code, operatorText(comFailureReport(error))};
+            return {static_cast<std::uint32_t>(error.code()), comErrorText(error)};
+        const FailureMessage shown = entryPointMessage(failure);
+        return {shown.exitCode, operatorText(shown.message)};
     } catch (const ErrorCode& error) {
         const auto code = static_cast<std::uint32_t>(error.value());
         // A code without a message of its own: the step's error line tells it.
-        std::string text = scope == FailureScope::run ? operatorText(error.message()) : "";
+        std::string text =
+            scope == FailureScope::run ? operatorText(entryPointMessage(failure).message) : "";
         return {code, text.empty() ? error.shownText() : text};
     } catch (const RunStopped&) {
         return {static_cast<std::uint32_t>(kRunStopped), kStoppedPackageText};

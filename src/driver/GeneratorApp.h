@@ -2,7 +2,7 @@
 
 #include "core/RunOptions.h"
 #include "productapi/ComPtr.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 
 #include <ProductApi.h>
 
@@ -18,6 +18,9 @@ class GeneratorApp {
     GeneratorApp(const GeneratorApp&) = delete;
     GeneratorApp& operator=(const GeneratorApp&) = delete;
 
+    void writeLogLine(const std::string& text) const { phone_.writeLogLine(text); }
+    // A station drives this phone (before startup).
+    void setStationLink(StationLink* link) { phone_.setStationLink(link); }
     // Loads the Product API and begins the phone's run on its product.
     void startup(const std::string& commandLine, RunOptions options);
     void unload();

@@ -9,7 +9,7 @@
 #include "core/SimLockRecordCheck.h"
 #include "core/SimLockPath.h"
 #include "core/VariantLabel.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/Paths.h"
@@ -28,8 +28,8 @@ namespace {
 constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/FileList/File";
 
 // Ends the package's check with its first problem, shown like a step's error.
-[[noreturn]] void problem(PhoneRun& app, const std::string& text, int code) {
-    app.showError(app.label(), text);
+[[noreturn]] void problem(VariantScreen& screen, const std::string& text, int code) {
+    screen.error(text);
     throw ErrorCode(code).shownAs(text);
 }
 
@@ -72,22 +72,22 @@ int PhoneRun::checkPackages() {
     if (!options_.rdCertificatePath.empty() && !isReadableFile(options_.rdCertificatePath))
         runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".", 14);
 
-    auto packageData = getAs<IProductData>(product_, &IProduct::get_DataServices);
+    auto packageData = getAs<IProductData>(phone_.product(), &IProduct::get_DataServices);
     call(getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage),
          &IVariantPackageLoader::Configure, 0);
 
     const auto& packages = options_.variantPackages;
     for (std::size_t index = 0; index < packages.size(); ++index) {
         const std::string& path = packages[index];
-        progress_.label = variantLabel(path, index + 1, packages.size());
+        screen_.setLabel(variantLabel(path, index + 1, packages.size()));
         saveStatusPosition();
         beginVariantReport(path, index + 1, packages.size());
-        showStatus(progress_.label + "Checking package.");
+        screen_.status("Checking package.");
         try {
             reportStep("package_check", [&] { checkPackage(path); });
-            showSuccess(progress_.label, "done.");
+            showSuccess(screen_.label(), "done.");
         } catch (const ComError& e) {
-            showError(progress_.label, comErrorText(e));
+            screen_.error(comErrorText(e));
             failedVariants_.push_back(path);
             note(static_cast<int>(e.code()));
         } catch (const ErrorCode& e) {
@@ -102,7 +102,7 @@ int PhoneRun::checkPackages() {
 }
 
 std::vector<HandedFlashFile> PhoneRun::handedFlashFiles() {
-    auto contents = loadedPackageContents(product_);
+    auto contents = loadedPackageContents(phone_.product());
     const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
     auto configuration =
         get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_Configuration);
@@ -111,8 +111,9 @@ std::vector<HandedFlashFile> PhoneRun::handedFlashFiles() {
     std::vector<HandedFlashFile> handed;
     for (LONG index = 0; index < get(files, &IXmlNodeList::get_Count); ++index) {
         auto node = get(files, &IXmlNodeList::Item, index);
-        const FlashFileEntry entry =
-            options_.skipMcuImage ? refurbishFileEntry(node) : readFlashFileEntry(node);
+        const FlashFileEntry entry = options_.skipMcuImage
+                                         ? refurbishFileEntry(node, options_.skipMemoryCardContent)
+                                         : readFlashFileEntry(node);
         if (entry.included)
             handed.push_back({entry.name, options_.skipMcuImage ? folder + L"\\" + entry.name
                                                                 : folder + entry.name});
@@ -121,19 +122,19 @@ std::vector<HandedFlashFile> PhoneRun::handedFlashFiles() {
 }
 
 void PhoneRun::checkPackage(const std::string& vplPath) {
-    loadVariantPackage(vplPath);
+    loadVariantPackage(phone_.product(), vplPath);
     report_.packageLoaded = true;
 
     // Only read here, and handed to the flasher by the Product API itself:
     // a name that the code page cannot carry is no problem.
-    const std::wstring mainImage = mainImagePath(product_);
+    const std::wstring mainImage = mainImagePath(phone_.product());
     const std::string mainImageName = fileNameOf(shownInCodePage(mainImage));
     if (!isReadableFile(mainImage))
-        problem(*this, "Main image " + mainImageName + " is missing or cannot be read.",
+        problem(screen_, "Main image " + mainImageName + " is missing or cannot be read.",
                 kFlashFileUnreadable);
     const std::uint8_t generation = firstByteOfFile(mainImage);
     if (generation != kQm7ImageByte && generation != kKaloImageByte)
-        problem(*this,
+        problem(screen_,
                 "Product generation is unknown: the main image " + mainImageName + " starts with " +
                     byteText(generation) + ".",
                 33);
@@ -143,16 +144,16 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
         for (const HandedFlashFile& file : files) {
             // The rebuilt list is handed on by quarn, as the run refuses it.
             if (options_.skipMcuImage)
-                packagePathInCodePage(file.path);
+                packagePathInCodePage(file.path, screen_);
             if (!isReadableFile(file.path))
-                problem(*this,
+                problem(screen_,
                         "Flash file " + shownInCodePage(file.name) +
                             " is missing or cannot be read.",
                         kFlashFileUnreadable);
         }
         // The flashing step refuses a rebuilt list without any file.
         if (options_.skipMcuImage && files.empty())
-            problem(*this, kNothingToFlashText, kNothingToFlash);
+            problem(screen_, kNothingToFlashText, kNothingToFlash);
     }
 
     if (options_.writeSimLock)
@@ -163,12 +164,13 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
 // data file read, deciphered, parsed and checksummed as the step does, short
 // of comparing the IMEI with a phone.
 void PhoneRun::checkSimLockFile(std::uint8_t generation) {
-    const std::string simLockPath = options_.simLockFilePath.empty()
-                                        ? packagePathInCodePage(simLockFilePathOf(product_))
-                                        : options_.simLockFilePath;
+    const std::string simLockPath =
+        options_.simLockFilePath.empty()
+            ? packagePathInCodePage(simLockFilePathOf(phone_.product()), screen_)
+            : options_.simLockFilePath;
     if (generation == kQm7ImageByte) {
         if (!pathExists(simLockPath))
-            problem(*this, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
+            problem(screen_, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
         return;
     }
 
@@ -176,12 +178,12 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
                                                               : options_.simLockFilePath;
     const std::string name = fileNameOf(path);
     if (!pathExists(path))
-        problem(*this, "Unable to find file containing SIM lock data (" + name + ").", 17);
+        problem(screen_, "Unable to find file containing SIM lock data (" + name + ").", 17);
 
     const std::string text = readSimLockDataText(path, simLockPrivateKey, {});
     if (text.empty() && isEncipheredSimLockFile(path)) {
         const PrivateKeySetting& key = simLockPrivateKey();
-        problem(*this,
+        problem(screen_,
                 !key.available()
                     ? key.problem
                     : "SIM lock data file " + name + " cannot be deciphered with the private key.",
@@ -192,11 +194,12 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
     case 0:
         return;
     case kSimLockChecksumFailed:
-        problem(*this, "SIM lock data file " + name + " fails its cyclic redundancy check.", code);
+        problem(screen_, "SIM lock data file " + name + " fails its cyclic redundancy check.",
+                code);
     case kSimLockDataEmpty:
-        problem(*this, "SIM lock data file " + name + " holds no SIM lock data.", code);
+        problem(screen_, "SIM lock data file " + name + " holds no SIM lock data.", code);
     default:
-        problem(*this,
+        problem(screen_,
                 "SIM lock data file " + name + " holds too " +
                     (simLockDataTooLarge(parseSimLockText(text, simLockSectionMarker)) ? "much"
                                                                                        : "little") +

@@ -6,7 +6,7 @@
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
 #include "driver/FailureReport.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "output/ConsoleOutput.h"
 #include "output/RunReportFile.h"
 #include "platform/FileDigest.h"
@@ -44,7 +44,11 @@ std::string PhoneRun::runStartLine(bool reportFileReplaced) const {
 int PhoneRun::runOrCheck() {
     report_.runStart = Clock::now();
     report_.run = {newRunId(), computerNameUtf8(), userNameUtf8(), options_.checkPackagesOnly};
-    if (const std::string& path = options_.runReportPath; !path.empty()) {
+    // A station's phone: the station's run, and its report file.
+    if (station_) {
+        report_.run.runId = station_->runId();
+        report_.csv = isCsvReportPath(options_.runReportPath);
+    } else if (const std::string& path = options_.runReportPath; !path.empty()) {
         report_.csv = isCsvReportPath(path);
         report_.file.emplace(path, report_.csv ? "\r\n" : "\n");
     }
@@ -55,8 +59,6 @@ int PhoneRun::runOrCheck() {
         const int exitCode = options_.checkPackagesOnly ? checkPackages() : run();
         reportRunEnd(static_cast<std::uint32_t>(exitCode), std::nullopt);
         return exitCode;
-    } catch (const RunStopped&) {
-        throw; // the batch loop has ended the run's records itself
     } catch (...) {
         ReportFailure failure = failureReport(std::current_exception(), FailureScope::run);
         const std::uint32_t code = failure.code;
@@ -88,7 +90,7 @@ void PhoneRun::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure>
     record.exitCode = exitCode;
     record.durationMs = millisecondsSince(report_.runStart);
     record.failure = std::move(failure);
-    record.stop = stopping_.stop;
+    record.stop = stop_.state().stop;
     record.resumeListPath = resumeListPath_;
     if (!report_.csv)
         writeReportRecord(reportLines().runEnd(record));
@@ -140,6 +142,13 @@ void PhoneRun::endVariantReport() {
     ++report_.variantsEnded;
     if (!record.succeeded)
         report_.failedPackages.insert(record.package);
+    if (station_) {
+        std::string line;
+        if (!options_.runReportPath.empty())
+            line = report_.csv ? reportLines().csvRow(record) : reportLines().variant(record);
+        station_->variantEnded(record, line, report_.csv);
+        return;
+    }
     if (report_.csv)
         writeReportRecord(reportLines().csvRow(record));
     else
@@ -147,7 +156,8 @@ void PhoneRun::endVariantReport() {
 }
 
 void PhoneRun::completeVariantReport() {
-    if (!report_.variantOpen || report_.variantCompleted || !report_.file)
+    const bool reported = report_.file || (station_ && !options_.runReportPath.empty());
+    if (!report_.variantOpen || report_.variantCompleted || !reported)
         return;
     report_.variantCompleted = true;
     VariantRecord& record = report_.variant;
@@ -163,7 +173,7 @@ void PhoneRun::completeVariantReport() {
 void PhoneRun::recordPackageContent() {
     VariantRecord& record = report_.variant;
     try {
-        auto contents = loadedPackageContents(product_);
+        auto contents = loadedPackageContents(phone_.product());
         const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
         auto packingList = get(get(contents, &IPackageContents::get_Documents),
                                &IPackageDocuments::get_PackingList);
@@ -199,13 +209,13 @@ void PhoneRun::readPhoneIdentity() {
     VariantRecord& record = report_.variant;
     if (record.productType && record.productId)
         return;
-    if (connectionClosed_) {
+    if (phone_.connection().closed) {
         record.identityError = "Not read: the connection to the phone was closed.";
         return;
     }
     try {
-        auto identity =
-            get(get(product_, &IProduct::get_StateServices), &IStateServices::get_IdentityServices);
+        auto identity = get(get(phone_.product(), &IProduct::get_StateServices),
+                            &IStateServices::get_IdentityServices);
         auto label = getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
         const std::string id = get(label, &IProductLabel::get_ProductId);
         const std::string type = get(label, &IProductLabel::get_ProductType);
@@ -234,19 +244,19 @@ void PhoneRun::writeReportRecord(const std::string& line, bool isRunStart) {
     const std::string& path = options_.runReportPath;
     if (found.replaced) {
         writeText("\n");
-        console_.saveStatusPosition();
-        console_.showStatus("Warning: the run report (" + path +
-                            ") was replaced during the run; the run goes on in the new file.");
-        console_.endLine();
+        saveStatusPosition();
+        showStatus("Warning: the run report (" + path +
+                   ") was replaced during the run; the run goes on in the new file.");
+        endConsoleLine();
     }
     if (written || report_.writeFailureShown)
         return;
     // Once, on a line of its own: the run goes on without the report.
     report_.writeFailureShown = true;
     writeText("\n");
-    console_.saveStatusPosition();
-    console_.showError("", "Error: the run report (" + path + ") could not be written.");
-    console_.endLine();
+    saveStatusPosition();
+    showError("", "Error: the run report (" + path + ") could not be written.");
+    endConsoleLine();
 }
 
 } // namespace quarn

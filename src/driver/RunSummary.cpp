@@ -1,4 +1,4 @@
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 
 #include "core/PathText.h"
 #include "core/RunSummaryText.h"
@@ -26,7 +26,7 @@ void PhoneRun::printRunSummary() {
         writeLine(line);
 
     try {
-        auto release = queryInterface<IReleaseInfo>(product_);
+        auto release = queryInterface<IReleaseInfo>(phone_.product());
         std::string name = get(release, &IReleaseInfo::get_ReleaseName);
         std::string version = get(release, &IReleaseInfo::get_ReleaseVersion);
         report_.release = ReleaseInfo{name, version};

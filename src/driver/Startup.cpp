@@ -1,4 +1,4 @@
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 
 #include "core/LogNaming.h"
 #include "output/LogNumber.h"
@@ -6,9 +6,7 @@
 
 namespace quarn {
 
-PhoneRun::PhoneRun(std::string version)
-    : version_(std::move(version)), flasherSink_(progress_, 1, DIID_IFlasherEvents),
-      sprSink_(progress_, 2, DIID_ISprGeneratorEvents) {}
+PhoneRun::PhoneRun(std::string version) : version_(std::move(version)) {}
 
 PhoneRun::~PhoneRun() = default;
 
@@ -16,33 +14,42 @@ void PhoneRun::begin(const std::string& commandLine, RunOptions options, ComPtr<
                      std::string productApiPath) {
     options_ = std::move(options);
     plan_ = variantPlan(options_);
-    product_ = std::move(product);
+    phone_.begin(std::move(product), options_.onlineTimeoutMs, options_.shareConnection);
     productApiPath_ = std::move(productApiPath);
     failedVariants_.clear();
     console_.setHandle(GetStdHandle(STD_OUTPUT_HANDLE));
 
-    logClaim_ = claimLogNumber(options_.logFolder(), options_.currentDirectory);
+    // A station's phone logs under the number that the station claimed and
+    // holds for it; it writes no lists.
+    if (station_)
+        logClaim_.number = station_->logNumber();
+    else
+        logClaim_ = claimLogNumber(options_.logFolder(), options_.currentDirectory);
     logNumber_ = logClaim_.number;
     log_.setPath(quarn::logFilePath(options_.logFolder(), logNumber_));
     log_.onFirstFailure([this](const std::string& path) {
         console_.showUnloggedError("\nERROR: A line could not be written to the log file " + path +
                                    ": the log is incomplete.");
     });
-    progress_.phase = 0;
+    screen_.setPhase(0);
 
     printRunSummary();
     writeLogLine("Trevik Product Verification File Generator for ZT2.0 - version " + version_);
     writeLogLine(commandLine);
     for (const std::string& warning : options_.commandLineWarnings)
         writeLogLine(warning);
+    if (station_) {
+        console_.setMirror([this](const std::string& text, WORD colour) {
+            station_->status(text, colour == kSuccessColour ? StatusColour::success
+                                   : colour == kErrorColour ? StatusColour::error
+                                                            : StatusColour::normal);
+        });
+        station_->started(log_.path());
+    }
 }
 
 void PhoneRun::releaseProductApi() {
-    // The connection and its sharing are kept until now for the stop's
-    // clean-up.
-    sharing_.reset();
-    connection_.reset();
-    product_.reset();
+    phone_.release();
 }
 
 } // namespace quarn

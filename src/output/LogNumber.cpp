@@ -1,6 +1,7 @@
 #include "output/LogNumber.h"
 
 #include "core/LogNaming.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSearch.h"
 
 #include <windows.h>
@@ -49,10 +50,37 @@ HANDLE holdListNames(const std::string& listFolder, const std::string& number) {
     return held ? held : INVALID_HANDLE_VALUE;
 }
 
+// The logs of the folder, each dated by the time its run started (the stamp
+// of its first line) rather than by its last write: quarns side by side end
+// in any order, and the ring must go on after the one that started last, or
+// a quarn starting now would take, and empty, the log of one that has just
+// ended. One after another the two orders are the same. A log without a
+// stamp in front keeps its last-write time.
+std::vector<FoundFile> logsByStart(const std::string& logFolder) {
+    std::vector<FoundFile> logs = fileSearch(logFolder, "quarn_*.log");
+    for (FoundFile& log : logs) {
+        const std::optional<LocalTime> started = logLineTime(fileStart(log.path, 32));
+        if (!started)
+            continue;
+        const SYSTEMTIME local{static_cast<WORD>(started->year),
+                               static_cast<WORD>(started->month),
+                               0,
+                               static_cast<WORD>(started->day),
+                               static_cast<WORD>(started->hour),
+                               static_cast<WORD>(started->minute),
+                               static_cast<WORD>(started->second),
+                               static_cast<WORD>(started->millisecond)};
+        FILETIME localTime, utc;
+        if (SystemTimeToFileTime(&local, &localTime) && LocalFileTimeToFileTime(&localTime, &utc))
+            log.lastWriteTime = (std::uint64_t{utc.dwHighDateTime} << 32) | utc.dwLowDateTime;
+    }
+    return logs;
+}
+
 } // namespace
 
 LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& listFolder) {
-    const std::string ringNumber = nextLogNumber(fileSearch(logFolder, "quarn_*.log"));
+    const std::string ringNumber = nextLogNumber(logsByStart(logFolder));
     std::string number = ringNumber;
     for (int tried = 0; tried < kRingSize; ++tried, number = followingNumber(number)) {
         HANDLE listNames = holdListNames(listFolder, number);

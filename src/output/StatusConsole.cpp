@@ -80,11 +80,15 @@ void StatusConsole::setColour(WORD attribute) {
 void StatusConsole::showStatus(const std::string& text) {
     drawFromSavedPosition(78, text);
     log_.writeLine(text);
+    if (mirror_)
+        mirror_(text, kNormalColour);
 }
 
 void StatusConsole::showStatusClipped(const std::string& text, int maxLength) {
     drawFromSavedPosition(79, text.substr(0, maxLength > 0 ? static_cast<size_t>(maxLength) : 0));
     log_.writeLine(text);
+    if (mirror_)
+        mirror_(text, kNormalColour);
 }
 
 void StatusConsole::showColoured(const std::string& prefix, const std::string& text, WORD colour) {
@@ -99,6 +103,8 @@ void StatusConsole::showColoured(const std::string& prefix, const std::string& t
         drawFromSavedPosition(79, prefix + text);
     }
     log_.writeLine(prefix + text);
+    if (mirror_)
+        mirror_(prefix + text, colour);
 }
 
 void StatusConsole::showSuccess(const std::string& prefix, const std::string& status) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace quarn {
@@ -35,6 +36,11 @@ class StatusConsole {
     // A problem of the log itself: the text in red, then a line end; not logged.
     void showUnloggedError(const std::string& text);
 
+    // Called with every status text shown and its colour, from whichever
+    // thread shows it: a station's phone tells its station.
+    using Mirror = std::function<void(const std::string& text, WORD colour)>;
+    void setMirror(Mirror mirror) { mirror_ = std::move(mirror); }
+
   private:
     // Blanks `blanks` columns from the saved position and writes `text` there.
     void drawFromSavedPosition(int blanks, const std::string& text);
@@ -56,6 +62,7 @@ class StatusConsole {
     int column_ = -1;
     // textsWritten() after this object's last write.
     unsigned long lastWrite_ = 0;
+    Mirror mirror_;
 };
 
 inline constexpr WORD kNormalColour = 0x07;

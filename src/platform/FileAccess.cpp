@@ -79,4 +79,17 @@ std::uint8_t firstByteOfFile(const std::wstring& path) {
     return byte;
 }
 
+std::string fileStart(const std::string& path, std::size_t count) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string bytes(count, '\0');
+    DWORD read = 0;
+    if (!file.isOpen() ||
+        !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(count), &read, nullptr))
+        return {};
+    bytes.resize(read);
+    return bytes;
+}
+
 } // namespace quarn

@@ -26,4 +26,8 @@ bool isWritableFolder(const std::string& folder);
 // The first byte of a file, or 0 when it is missing, unreadable or empty.
 std::uint8_t firstByteOfFile(const std::wstring& path);
 
+// Up to `count` bytes from the start of a file, also while another program
+// holds it open; empty when it cannot be read.
+std::string fileStart(const std::string& path, std::size_t count);
+
 } // namespace quarn

@@ -12,6 +12,7 @@ namespace {
 std::atomic<int> firstSource{static_cast<int>(StopSource::none)};
 std::atomic<int> presses{0};
 std::atomic<bool> ending{false};
+std::atomic<bool> breaksIgnored{false};
 
 void recordSource(StopSource source) {
     int none = static_cast<int>(StopSource::none);
@@ -22,6 +23,8 @@ BOOL WINAPI onControlEvent(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+        if (breaksIgnored)
+            return TRUE;
         recordSource(event == CTRL_C_EVENT ? StopSource::ctrlC : StopSource::ctrlBreak);
         ++presses;
         return TRUE;
@@ -33,7 +36,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
                                        : event == CTRL_LOGOFF_EVENT ? StopSource::logoff
                                                                     : StopSource::shutdown);
         ending = true;
-        // The process ends when this returns: the main thread records the
+        // The process ends when this returns: the run's thread records the
         // end of the run and puts the phone back meanwhile, and ends the
         // process itself when it is done; the system ends it after its few
         // seconds otherwise.
@@ -50,6 +53,18 @@ void installStopHandler() {
     SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
+void ignoreConsoleBreaks() {
+    breaksIgnored = true;
+}
+
+void feedStop(StopSource source, bool atOnce) {
+    recordSource(source);
+    const int wanted = atOnce ? 2 : 1;
+    int seen = presses.load();
+    while (seen < wanted && !presses.compare_exchange_weak(seen, wanted)) {
+    }
+}
+
 StopRequest stopRequest() {
     StopRequest request;
     request.source = static_cast<StopSource>(firstSource.load());
@@ -58,7 +73,8 @@ StopRequest stopRequest() {
     return request;
 }
 
-bool sleepUnlessStopped(unsigned long milliseconds, bool (*interrupts)(const StopRequest&)) {
+bool sleepUnlessStopped(unsigned long milliseconds,
+                        const std::function<bool(const StopRequest&)>& interrupts) {
     // Short naps: a stop ends the wait at once, without an event to share
     // with the handler's thread.
     constexpr ULONGLONG kNapMs = 20;

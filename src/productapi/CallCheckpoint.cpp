@@ -3,17 +3,21 @@
 namespace quarn {
 
 namespace {
-// Set and used by the main thread only: every Product API call is made there.
-CallCheckpoint hook = nullptr;
+// The checkpoint of the run whose calls this thread makes, if any.
+thread_local CallCheckpoint* installed = nullptr;
 } // namespace
 
-void setCallCheckpoint(CallCheckpoint checkpoint) {
-    hook = checkpoint;
+CallCheckpointScope::CallCheckpointScope(CallCheckpoint& checkpoint) : previous_(installed) {
+    installed = &checkpoint;
+}
+
+CallCheckpointScope::~CallCheckpointScope() {
+    installed = previous_;
 }
 
 void detail::afterCall() {
-    if (hook)
-        hook();
+    if (installed)
+        installed->afterCall();
 }
 
 } // namespace quarn

@@ -1,14 +1,17 @@
 // The R&D certificate operations of QM7 phones: the certification status, the
 // certificate target, and writing and erasing the certificate.
 
+#include "simlock/RdCertificate.h"
+
 #include "core/CertificateTarget.h"
 #include "core/ErrorCode.h"
 #include "core/PathText.h"
 #include "core/RunOptions.h"
-#include "steps/PhoneRun.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
+#include "steps/Phone.h"
+#include "steps/VariantScreen.h"
 
 namespace quarn {
 
@@ -31,11 +34,11 @@ ComPtr<IProductIdentity> identityOf(const ComPtr<IProduct>& product) {
 
 } // namespace
 
-bool PhoneRun::isRdCertified() {
-    if (facts_.generationByte != kQm7ImageByte)
+bool RdCertificate::isRdCertified() {
+    if (generationByte_ != kQm7ImageByte)
         throw ErrorCode(kNotSupportedForKalo);
     try {
-        auto services = getAs<ISecurityServices>(product_, &IProduct::get_SecurityServices);
+        auto services = getAs<ISecurityServices>(phone_.product(), &IProduct::get_SecurityServices);
         auto security = get(services, &ISecurityServices::get_Security);
         return get(security, &ISecurity::get_RdCertificationStatus) == kRdCertified;
     } catch (const ComError&) {
@@ -44,27 +47,26 @@ bool PhoneRun::isRdCertified() {
     }
 }
 
-std::int32_t PhoneRun::certificateTarget() {
+std::int32_t RdCertificate::certificateTarget() {
     const VARIANT_BOOL first =
-        get(identityOf(product_), &IProductIdentity::get_FirstSchemeSupported);
+        get(identityOf(phone_.product()), &IProductIdentity::get_FirstSchemeSupported);
     const VARIANT_BOOL second =
-        get(identityOf(product_), &IProductIdentity::get_SecondSchemeSupported);
+        get(identityOf(phone_.product()), &IProductIdentity::get_SecondSchemeSupported);
     if (auto target = certificateTargetFor(first, second))
         return *target;
     throw ErrorCode(kNoCertificateScheme);
 }
 
-void PhoneRun::writeRdCertificate() {
+void RdCertificate::write(const std::string& path) {
     try {
-        if (facts_.generationByte != kQm7ImageByte)
+        if (generationByte_ != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
-        const std::string& path = options_.rdCertificatePath;
         if (path.empty()) {
-            showError(progress_.label, "No R&D certificate file specified.");
+            screen_.error("No R&D certificate file specified.");
             throw ErrorCode(kRdCertificateNotFound).shownAs("No R&D certificate file specified.");
         }
         if (!pathExists(path)) {
-            showError(progress_.label, "Unable to find R&D certificate file.");
+            screen_.error("Unable to find R&D certificate file.");
             throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to find R&D certificate file.");
         }
         // A file that exists but cannot be read is a certificate file problem
@@ -75,36 +77,39 @@ void PhoneRun::writeRdCertificate() {
         } catch (const ComError&) {
         }
         if (data.get().vt != (VT_ARRAY | VT_UI1)) {
-            showError(progress_.label, "Unable to read R&D certificate file.");
+            screen_.error("Unable to read R&D certificate file.");
             throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to read R&D certificate file.");
         }
         const std::int32_t target = certificateTarget();
         // Marked before the call: a stop right after it erases the certificate.
-        phone_.rdCertificateWritten = true;
-        call(certificatesOf(product_), &ICertificates::Write, kRdCertificateType, data.get(),
-             static_cast<LONG>(target));
+        phone_.changes().rdCertificateEraser = [phone = &phone_, screen = &screen_,
+                                                generation = generationByte_] {
+            RdCertificate(*phone, *screen, generation).erase();
+        };
+        call(certificatesOf(phone_.product()), &ICertificates::Write, kRdCertificateType,
+             data.get(), static_cast<LONG>(target));
     } catch (const ComError&) {
-        showError(progress_.label, "Failed to write R&D certificate.");
+        screen_.error("Failed to write R&D certificate.");
         throw;
     } catch (const ErrorCode& failure) {
-        showError(progress_.label, "Failed to write R&D certificate.");
+        screen_.error("Failed to write R&D certificate.");
         throw failure.shownAs("Failed to write R&D certificate.");
     }
 }
 
-void PhoneRun::eraseRdCertificate() {
+void RdCertificate::erase() {
     try {
-        if (facts_.generationByte != kQm7ImageByte)
+        if (generationByte_ != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
         const std::int32_t target = certificateTarget();
-        phone_.rdCertificateWritten = false;
-        call(certificatesOf(product_), &ICertificates::Erase, kRdCertificateType,
+        phone_.changes().rdCertificateEraser = nullptr;
+        call(certificatesOf(phone_.product()), &ICertificates::Erase, kRdCertificateType,
              static_cast<LONG>(target));
     } catch (const ComError&) {
-        showError(progress_.label, "Failed to erase R&D certificate.");
+        screen_.error("Failed to erase R&D certificate.");
         throw;
     } catch (const ErrorCode& failure) {
-        showError(progress_.label, "Failed to erase R&D certificate.");
+        screen_.error("Failed to erase R&D certificate.");
         throw failure.shownAs("Failed to erase R&D certificate.");
     }
 }

@@ -3,18 +3,25 @@
 // need one; KALO and KALO+ phones get the generated SIM lock data file as raw
 // phone messages in Local mode.
 
+#include "simlock/SimLockStep.h"
+
 #include "core/ErrorCode.h"
+#include "core/OnEarlyEnd.h"
 #include "core/PathText.h"
 #include "core/RunOptions.h"
 #include "core/SimLockFailureLine.h"
+#include "core/RunReport.h"
 #include "core/SimLockPath.h"
-#include "steps/PhoneRun.h"
-#include "core/OnEarlyEnd.h"
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
+#include "simlock/RdCertificate.h"
 #include "simlock/SimLockDataFile.h"
+#include "steps/PackageFacts.h"
 #include "steps/PackageReader.h"
+#include "steps/Phone.h"
+#include "steps/VariantScreen.h"
+#include "steps/VariantSteps.h"
 
 #include <array>
 
@@ -47,11 +54,25 @@ ComPtr<IStateServices> stateOf(const ComPtr<IProduct>& product) {
     return get(product, &IProduct::get_StateServices);
 }
 
+// The SIM lock file that the loaded package names, in the code page exactly.
+std::string simLockFilePathFromVpl(VariantContext& c) {
+    std::wstring path;
+    try {
+        path = simLockFilePathOf(c.phone.product());
+    } catch (const ComError& failure) {
+        c.screen.error(comErrorText(failure));
+        throw;
+    }
+    return packagePathInCodePage(path, c.screen);
+}
+
 // One run of the step for one variant: what the step has done to the phone,
 // so that a failure can undo flash mode.
 class SimLockStep {
   public:
-    explicit SimLockStep(PhoneRun& app) : app_(app), product_(app.product()) {}
+    explicit SimLockStep(VariantContext& context)
+        : c_(context), product_(context.phone.product()),
+          certificate_(context.phone, context.screen, context.facts.generationByte) {}
 
     void run();
 
@@ -62,31 +83,31 @@ class SimLockStep {
     void restartAfterFailure();
     void logStateLeftBehind();
 
-    // The run's record of the phone's changes is kept before each call, for
-    // a stop right after it.
+    // The phone's record of its changes is kept before each call, for a stop
+    // right after it.
     void enterFlashMode() {
-        app_.phoneChanges().inFlashMode = true;
+        c_.phone.changes().inFlashMode = true;
         call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
         phoneInFlashMode_ = true;
     }
     void restart() {
-        app_.phoneChanges().inFlashMode = false;
+        c_.phone.changes().inFlashMode = false;
         call(modeControlOf(product_), &IModeControl::Restart);
         phoneInFlashMode_ = false;
     }
+    void waitForOnline() { c_.phone.waitForOnline(c_.screen); }
 
-    void status(const std::string& text) { app_.showStatus(app_.label() + text); }
-    void clippedStatus(const std::string& text, int width) {
-        app_.showStatusClipped(app_.label() + text, width);
-    }
-    void consoleStatus(const std::string& text) { clippedStatus(text, app_.consoleWidth() - 2); }
-    void logOnly(const std::string& text) { app_.writeLogLine(app_.label() + text); }
-    void error(const std::string& text) { app_.showError(app_.label(), text); }
+    void status(const std::string& text) { c_.screen.status(text); }
+    void clippedStatus(const std::string& text, int width) { c_.screen.clippedStatus(text, width); }
+    void consoleStatus(const std::string& text) { clippedStatus(text, c_.screen.width() - 2); }
+    void logOnly(const std::string& text) { c_.screen.log(text); }
+    void error(const std::string& text) { c_.screen.error(text); }
 
-    const RunOptions& options() const { return app_.options(); }
+    const RunOptions& options() const { return c_.options; }
 
-    PhoneRun& app_;
+    VariantContext& c_;
     const ComPtr<IProduct>& product_;
+    RdCertificate certificate_;
     bool inFlashMode_ = false;
     bool certificateWritten_ = false;
     // What the phone holds as far as the step knows, whatever the failure
@@ -100,12 +121,12 @@ void SimLockStep::run() {
     OnEarlyEnd reportStateLeftBehind([this] { logStateLeftBehind(); });
     try {
         const std::string simLockPath = options().simLockFilePath.empty()
-                                            ? app_.simLockFilePathFromVpl()
+                                            ? simLockFilePathFromVpl(c_)
                                             : options().simLockFilePath;
         // An object without IProductSecurity leaves the reference empty; the
         // QM7 branch then fails on its first call through it.
         auto productSecurity = getAs<IProductSecurity>(product_, &IProduct::get_SecurityServices);
-        switch (app_.packageFacts().generationByte) {
+        switch (c_.facts.generationByte) {
         case kQm7ImageByte:
             writeQm7SimLock(simLockPath, productSecurity);
             break;
@@ -136,7 +157,7 @@ void SimLockStep::restartAfterFailure() {
         return;
     inFlashMode_ = false;
     restart();
-    app_.waitForOnline();
+    waitForOnline();
 }
 
 // Some failures leave the phone changed (the failure handling undoes flash
@@ -157,7 +178,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
     auto security = get(productSecurity, &IProductSecurity::get_Security);
 
     status("Checking R&D certification.");
-    if (app_.isRdCertified()) {
+    if (certificate_.isRdCertified()) {
         status("Product is R&D certified.");
     } else {
         status("Product is not R&D certified.");
@@ -172,14 +193,14 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         inFlashMode_ = true;
         clippedStatus("Writing R&D Certificate (" + fileNameOf(options().rdCertificatePath) + ").",
                       kQm7LineWidth);
-        app_.writeRdCertificate();
+        certificate_.write(options().rdCertificatePath);
         certificateInPhone_ = true;
         status("R&D Certificate written.");
         status("Re-starting phone.");
         restart();
         inFlashMode_ = false;
         certificateWritten_ = true;
-        app_.waitForOnline();
+        waitForOnline();
     }
 
     if (!pathExists(simLockPath)) {
@@ -190,10 +211,10 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         if (certificateWritten_) {
             try {
                 enterFlashMode();
-                app_.eraseRdCertificate();
+                certificate_.erase();
                 certificateInPhone_ = false;
                 restart();
-                app_.waitForOnline();
+                waitForOnline();
             } catch (const ComError& cleanUp) {
                 logOnly("Erasing the R&D certificate after the failure failed: " +
                         comErrorText(cleanUp));
@@ -214,13 +235,13 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         enterFlashMode();
         inFlashMode_ = true;
         status("Erasing R&D Certificate.");
-        app_.eraseRdCertificate();
+        certificate_.erase();
         certificateInPhone_ = false;
         status("R&D Certificate erased.");
         status("Re-starting phone.");
         restart();
         inFlashMode_ = false;
-        app_.waitForOnline();
+        waitForOnline();
     }
 }
 
@@ -260,11 +281,11 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);
     phoneInLocalMode_ = savedMode != kLocalMode;
-    app_.waitForOnline();
+    waitForOnline();
 
     auto information = get(stateOf(product_), &IStateServices::get_Information);
     const std::string phoneImei = get(information, &IProductInformation::GetInfo, kImeiInfo);
-    app_.variantRecord().imei = phoneImei;
+    c_.record.imei = phoneImei;
 
     consoleStatus("Writing SIM lock.");
     data.writeToPhone(channel, phoneImei);
@@ -272,25 +293,14 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     consoleStatus("SIM lock written. Returning to previous state.");
     call(mode, &IProductMode::SetMode, savedMode);
     phoneInLocalMode_ = false;
-    app_.waitForOnline();
+    waitForOnline();
     consoleStatus("State restored.");
 }
 
 } // namespace
 
-void PhoneRun::runSimLockStep() {
-    SimLockStep(*this).run();
-}
-
-std::string PhoneRun::simLockFilePathFromVpl() {
-    std::wstring path;
-    try {
-        path = simLockFilePathOf(product_);
-    } catch (const ComError& failure) {
-        showError(progress_.label, comErrorText(failure));
-        throw;
-    }
-    return packagePathInCodePage(path);
+void runSimLockStep(VariantContext& context) {
+    SimLockStep(context).run();
 }
 
 } // namespace quarn

@@ -2,10 +2,10 @@
 
 #include "core/ErrorCode.h"
 #include "core/FileSubType.h"
-#include "steps/PhoneRun.h"
 #include "platform/CodePage.h"
 #include "platform/FileAccess.h"
 #include "productapi/ComCall.h"
+#include "steps/VariantScreen.h"
 
 #include <windows.h>
 
@@ -45,25 +45,25 @@ std::wstring simLockFilePathOf(const ComPtr<IProduct>& product) {
 // A package's path goes on as narrow text (to the log, to the Product API,
 // to the SIM lock data reader), where a best fit would make a look-alike of
 // a name the code page cannot carry: another file, or none. It is refused.
-std::string PhoneRun::packagePathInCodePage(const std::wstring& path) {
+std::string packagePathInCodePage(const std::wstring& path, VariantScreen& screen) {
     if (auto exact = ansiFromWide(path))
         return *exact;
     const std::string text = "The file " + shownInCodePage(path) +
                              " of the package holds characters that the system code page cannot "
                              "represent.";
-    showError(progress_.label, text);
+    screen.error(text);
     throw ErrorCode(kNotInCodePage, "\nERROR: " + text).shownAs(text);
 }
 
-void PhoneRun::loadVariantPackage(const std::string& vplPath) {
-    auto loader = queryInterface<IVariantPackageLoader>(variantPackage(product_));
+void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplPath) {
+    auto loader = queryInterface<IVariantPackageLoader>(variantPackage(product));
     call(loader, &IVariantPackageLoader::Load, vplPath);
 }
 
-std::uint8_t PhoneRun::readFirstImageByte() {
+std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product) {
     std::wstring imagePath;
     try {
-        imagePath = mainImagePath(product_);
+        imagePath = mainImagePath(product);
     } catch (const std::exception&) {
         // The generation stays unknown (0); the SIM lock step refuses it.
         return 0;
@@ -71,15 +71,13 @@ std::uint8_t PhoneRun::readFirstImageByte() {
     return firstByteOfFile(imagePath);
 }
 
-void PhoneRun::readSwVersion() {
-    if (!options_.swVersionInSprName)
-        return;
-    auto documents = get(loadedPackageContents(product_), &IPackageContents::get_Documents);
+std::string readSwVersion(const ComPtr<IProduct>& product) {
+    auto documents = get(loadedPackageContents(product), &IPackageContents::get_Documents);
     auto packingList = get(documents, &IPackageDocuments::get_PackingList);
-    facts_.swVersion = get(packingList, &IXmlNode::GetText, kSwVersionXPath);
+    return get(packingList, &IXmlNode::GetText, kSwVersionXPath);
 }
 
-FlashFileEntry PhoneRun::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
+FlashFileEntry readFlashFileEntry(const ComPtr<IXmlNode>& node) {
     // Each field on its own: a failing query only leaves its field at the
     // default, and a file without a name is left out of the list.
     FlashFileEntry entry;
@@ -100,6 +98,13 @@ FlashFileEntry PhoneRun::readFlashFileEntry(const ComPtr<IXmlNode>& node) {
         entry.fileType = classifyFileSubType(get(node, &IXmlNode::GetText, L"FileSubType"));
     } catch (const ComError&) {
     }
+    return entry;
+}
+
+FlashFileEntry refurbishFileEntry(const ComPtr<IXmlNode>& node, bool skipMemoryCardContent) {
+    FlashFileEntry entry = readFlashFileEntry(node);
+    if (entry.fileType == kFileTypeMemoryCardContent && skipMemoryCardContent)
+        entry.included = false;
     return entry;
 }
 

@@ -9,6 +9,23 @@
 
 namespace quarn {
 
+class VariantScreen;
+
+// One flash file of the refurbish list, as read from the package.
+struct FlashFileEntry {
+    std::wstring name; // as the package names it; the code page may not carry it
+    std::string parameters;
+    VARIANT_BOOL extract = VARIANT_FALSE;
+    std::int32_t fileType = 0;
+    bool included = true;
+};
+
+// A file that the flashing step hands to the flasher.
+struct HandedFlashFile {
+    std::wstring name; // as the package names it
+    std::wstring path;
+};
+
 // XPath expressions on the documents of a loaded variant package.
 inline constexpr const wchar_t* kMainImageNameXPath =
     L"/VariantConfiguration/Variant/FileList/File[FileIndex='1']/Name";
@@ -32,5 +49,27 @@ std::wstring mainImagePath(const ComPtr<IProduct>& product);
 // directly followed by the name in its packing list, as the Product API gives
 // them. Raises ComError.
 std::wstring simLockFilePathOf(const ComPtr<IProduct>& product);
+
+// Loads the package at `vplPath` into the Product API. Raises ComError.
+void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplPath);
+
+// The first byte of the loaded package's main image, which tells the phone's
+// generation; 0 (unknown) when the image cannot be found or read.
+std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product);
+
+// The software version in the loaded package's packing list. Raises ComError.
+std::string readSwVersion(const ComPtr<IProduct>& product);
+
+// One file of the configuration's file list, each field read on its own.
+FlashFileEntry readFlashFileEntry(const ComPtr<IXmlNode>& node);
+
+// The entry of one refurbish candidate, left out when it is memory card
+// content and `skipMemoryCardContent` (-smmc) says so.
+FlashFileEntry refurbishFileEntry(const ComPtr<IXmlNode>& node, bool skipMemoryCardContent);
+
+// A path built from the loaded package, in the code page exactly; one that
+// the code page cannot carry shows its error line on `screen` and raises
+// ErrorCode 38 naming it.
+std::string packagePathInCodePage(const std::wstring& path, VariantScreen& screen);
 
 } // namespace quarn

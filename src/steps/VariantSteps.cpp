@@ -5,7 +5,12 @@
 
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
-#include "steps/PhoneRun.h"
+#include "steps/PackageFacts.h"
+#include "steps/PackageReader.h"
+#include "steps/Phone.h"
+#include "simlock/SimLockStep.h"
+#include "steps/StopPoint.h"
+#include "steps/VariantScreen.h"
 
 namespace quarn {
 
@@ -16,8 +21,8 @@ constexpr LONG kPowerUp = 1;
 
 struct LoadPackage {
     static void run(VariantContext& c) {
-        c.phone.loadVariantPackage(c.package);
-        c.facts.generationByte = c.phone.readFirstImageByte();
+        loadVariantPackage(c.phone.product(), c.package);
+        c.facts.generationByte = readFirstImageByte(c.phone.product());
     }
 };
 
@@ -28,39 +33,19 @@ struct ReadMode {
     }
 };
 
-struct SimLock {
-    static void run(VariantContext& c) { c.phone.runSimLockStep(); }
-};
-
-struct FlashingAndSettings {
-    // Leaves the flasher marked in use while it runs, for a stop at once.
-    static void run(VariantContext& c) {
-        c.phone.phoneChanges().flasherInUse = true;
-        c.phone.runFlashingAndSettingsStep();
-        c.phone.phoneChanges().flasherInUse = false;
-    }
-};
-
-struct Spr {
-    static void run(VariantContext& c) {
-        c.phone.readSwVersion();
-        c.phone.runSprStep(c.options.sprFolder() + c.phone.sprFileName());
-    }
-};
-
 struct PowerCycleOrModeRestore {
     // A powered-down phone is marked so until it is powered up again.
     static void run(VariantContext& c) {
         // A package after which the run stops ends as the last one does.
-        const bool runGoesOn = !c.last && !c.phone.stopAsked();
+        const bool runGoesOn = !c.last && !c.stop.stopAsked();
         if (c.options.powerDownBetweenVariants && runGoesOn) {
-            c.phone.showStatus(c.phone.label() + "Power down.");
-            c.phone.phoneChanges().poweredDown = true;
-            setPower(c.phone.product(), kPowerDown);
-            c.phone.pauseUnlessStopped(static_cast<unsigned long>(c.options.powerDownTimeMs));
-            c.phone.showStatus(c.phone.label() + "Power up.");
-            c.phone.phoneChanges().poweredDown = false;
-            setPower(c.phone.product(), kPowerUp);
+            c.screen.status("Power down.");
+            c.phone.changes().poweredDown = true;
+            c.phone.setPower(kPowerDown);
+            c.stop.pauseUnlessStopped(static_cast<unsigned long>(c.options.powerDownTimeMs));
+            c.screen.status("Power up.");
+            c.phone.changes().poweredDown = false;
+            c.phone.setPower(kPowerUp);
         } else if (c.savedMode != -1) {
             call(c.productMode, &IProductMode::SetMode, c.savedMode);
         }
@@ -68,23 +53,23 @@ struct PowerCycleOrModeRestore {
 };
 
 struct OnlineWait {
-    static void run(VariantContext& c) { c.phone.waitForOnline(); }
+    static void run(VariantContext& c) { c.phone.waitForOnline(c.screen); }
 };
 
 } // namespace
 
-void runStep(StepKind kind, VariantContext& context) {
+void VariantSteps::run(StepKind kind, VariantContext& context) {
     switch (kind) {
     case StepKind::loadPackage:
         return LoadPackage::run(context);
     case StepKind::readMode:
         return ReadMode::run(context);
     case StepKind::simLock:
-        return SimLock::run(context);
+        return runSimLockStep(context);
     case StepKind::flashingAndSettings:
-        return FlashingAndSettings::run(context);
+        return flashing_.run(context);
     case StepKind::spr:
-        return Spr::run(context);
+        return spr_.run(context);
     case StepKind::powerCycleOrModeRestore:
         return PowerCycleOrModeRestore::run(context);
     case StepKind::onlineWait:

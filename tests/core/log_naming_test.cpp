@@ -30,5 +30,28 @@ TEST(LogNumber, FollowsTheNewestLog) {
         EXPECT_EQ(nextLogNumber(c.logs), c.next);
 }
 
+TEST(LogLine, TimeStampReadBack) {
+    struct Case {
+        const char* line;
+        std::optional<LocalTime> time;
+    } cases[] = {
+        {"2007-09-28 / 09:05:03.007 : Connection opened.", LocalTime{2007, 9, 28, 9, 5, 3, 7}},
+        {"2026-12-31 / 23:59:59.999 : ", LocalTime{2026, 12, 31, 23, 59, 59, 999}},
+        {"2026-12-31 / 23:59:59.999 :", std::nullopt}, // cut short
+        {"2026-12-31 23:59:59.999 : text", std::nullopt},
+        {"2026-1a-31 / 23:59:59.999 : text", std::nullopt},
+        {"an earlier run", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::optional<LocalTime> time = logLineTime(c.line);
+        ASSERT_EQ(time.has_value(), c.time.has_value());
+        if (!time)
+            continue;
+        EXPECT_EQ(formatLogLine(*time, ""), formatLogLine(*c.time, ""));
+    }
+}
+
 } // namespace
 } // namespace quarn

@@ -34,6 +34,11 @@ std::size_t QuarnFixture::find(const std::string& start, std::size_t from) const
     return findLineStarting(journal_, start, from);
 }
 
+const std::string& QuarnFixture::journalAt(std::size_t index) const {
+    static const std::string none;
+    return index < journal_.size() ? journal_[index] : none;
+}
+
 std::size_t QuarnFixture::count(const std::string& start) const {
     return countLinesStarting(journal_, start);
 }

@@ -28,6 +28,9 @@ class QuarnFixture : public ::testing::Test {
     // The journal position of the first line from `from` on that starts so;
     // journal_.size() when there is none.
     std::size_t find(const std::string& start, std::size_t from = 0) const;
+    // The journal line at `index`; empty past the end, so that a test of a
+    // run that went wrong fails instead of reading beyond the journal.
+    const std::string& journalAt(std::size_t index) const;
     // How many journal lines start so.
     std::size_t count(const std::string& start) const;
     bool journalHas(const std::string& start) const;

@@ -240,7 +240,7 @@ TEST_F(BatchPolicy, FailureTable) {
         if (!c.finishedAfter.empty()) {
             const std::size_t failed = find(c.finishedAfter);
             ASSERT_LT(failed, journal_.size());
-            EXPECT_NE(journal_[failed].find(") -> 0x"), std::string::npos) << journal_[failed];
+            EXPECT_NE(journalAt(failed).find(") -> 0x"), std::string::npos) << journalAt(failed);
             EXPECT_LT(find("IFlasher.Finish(", failed + 1), find(kLoad, failed));
         }
         for (const auto& end : c.journalEnds)
@@ -365,7 +365,7 @@ TEST_F(BatchPolicy, SoftwareVersionIsReadOnlyWithSwvpl) {
     ASSERT_EQ(result.exitCode, 0u) << result.output;
     const std::size_t query = find("IXmlNode.GetText(\"/VariantPackingList/Variant/SwVersion\")");
     ASSERT_LT(query, journal_.size());
-    EXPECT_NE(journal_[query].find(") -> 0x"), std::string::npos) << journal_[query];
+    EXPECT_NE(journalAt(query).find(") -> 0x"), std::string::npos) << journalAt(query);
     EXPECT_FALSE(logHas("NoVersion (1/1) : done.")) << result.output;
     EXPECT_TRUE(logHas("Successful : 0    Failed : 1    Failure rate : 100.00%")) << result.output;
 }

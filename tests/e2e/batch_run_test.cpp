@@ -55,9 +55,9 @@ TEST_F(BatchRun, AbortClosesTheConnectionAndEndsWithTheFailure) {
     RunResult result = run({"A.vpl", "missing.vpl", "C.vpl"}, {"-sf", "-ss", "-a"});
     const std::size_t load = find("IVariantPackageLoader.Load(\"" + dir_.file("missing.vpl"));
     ASSERT_LT(load, journal_.size());
-    const std::size_t arrow = journal_[load].find(" -> 0x");
-    ASSERT_NE(arrow, std::string::npos) << journal_[load];
-    const unsigned long code = std::stoul(journal_[load].substr(arrow + 6), nullptr, 16);
+    const std::size_t arrow = journalAt(load).find(" -> 0x");
+    ASSERT_NE(arrow, std::string::npos) << journalAt(load);
+    const unsigned long code = std::stoul(journalAt(load).substr(arrow + 6), nullptr, 16);
     EXPECT_EQ(result.exitCode, code) << result.output;
     EXPECT_TRUE(contains(result.output, "ERROR: ")) << result.output;
     EXPECT_FALSE(contains(result.output, kSummaryStart)) << result.output;
@@ -178,7 +178,7 @@ TEST_F(BatchRun, FlashRetries) {
         // Every failed attempt that is retried is finished first.
         std::size_t flash = find("IFlasher.Flash(");
         for (std::size_t k = 0; k < c.retries; ++k) {
-            EXPECT_EQ(journal_[flash + 1], "IFlasher.Finish()") << c.what;
+            EXPECT_EQ(journalAt(flash + 1), "IFlasher.Finish()") << c.what;
             flash = find("IFlasher.Flash(", flash + 1);
         }
         std::size_t lastFlash = flash;

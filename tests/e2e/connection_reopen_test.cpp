@@ -52,7 +52,7 @@ TEST_F(ConnectionReopen, FailedFlashClosesAndTheNextPackageGetsTheConnectionAgai
     const std::size_t reopen = find("IConnection.Open(", stepClose);
     EXPECT_LT(stepClose, reopen);
     EXPECT_LT(reopen, loadOf("B.vpl"));
-    EXPECT_EQ(journal_[reopen], journal_[find("IConnection.Open(")]);
+    EXPECT_EQ(journalAt(reopen), journalAt(find("IConnection.Open(")));
     EXPECT_EQ(count("IConnection.Open("), 2u);
     EXPECT_EQ(count("IConnection.Close()"), 2u);
 
@@ -79,8 +79,8 @@ TEST_F(ConnectionReopen, SharedConnectionIsSharedAgainWithoutASecondPrompt) {
     const std::size_t stepClose = find("IConnection.Close()");
     const std::size_t reopen = find("IConnection.Open(", stepClose);
     EXPECT_EQ(count("IConnectionSharing.Start("), 2u);
-    EXPECT_EQ(journal_[find("IConnectionSharing.Start(")], start);
-    EXPECT_EQ(journal_[find("IConnectionSharing.Start(", reopen)], start);
+    EXPECT_EQ(journalAt(find("IConnectionSharing.Start(")), start);
+    EXPECT_EQ(journalAt(find("IConnectionSharing.Start(", reopen)), start);
     EXPECT_LT(find("IConnectionSharing.Start(", reopen), loadOf("B.vpl"));
     EXPECT_EQ(count("IConnectionSharing.Stop()"), 2u);
     EXPECT_LT(find("IConnectionSharing.Stop()"), stepClose);

@@ -55,7 +55,7 @@ TEST_F(FlashLastAttempt, EveryAttemptFailingFailsTheVariant) {
         std::size_t flashesOfA = 0;
         std::size_t lastFlashOfA = 0;
         for (std::size_t i = 0; i < loadB; ++i)
-            if (journal_[i].starts_with("IFlasher.Flash(")) {
+            if (journalAt(i).starts_with("IFlasher.Flash(")) {
                 ++flashesOfA;
                 lastFlashOfA = i;
             }
@@ -63,7 +63,7 @@ TEST_F(FlashLastAttempt, EveryAttemptFailingFailsTheVariant) {
         const std::size_t close = find("IConnection.Close()", lastFlashOfA);
         const std::size_t reopen = find("IConnection.Open(", close);
         ASSERT_LT(reopen, loadB);
-        EXPECT_EQ(journal_[reopen], journal_[find("IConnection.Open(")]);
+        EXPECT_EQ(journalAt(reopen), journalAt(find("IConnection.Open(")));
         EXPECT_EQ(count("IFlasher.Flash("), static_cast<std::size_t>(attempts) + 1);
         EXPECT_LT(find("IFlasher.Flash(", loadB), journal_.size());
         EXPECT_TRUE(logHas("Connection reopened."));

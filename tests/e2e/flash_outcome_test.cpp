@@ -74,7 +74,7 @@ TEST_F(FlashOutcome, FailedFlashIsReportedThoughTheFinishAfterItFails) {
 
         const std::size_t close = find("IConnection.Close()");
         ASSERT_LT(close, journal_.size());
-        EXPECT_EQ(journal_[find("IFlasher.Finish(", close)], "IFlasher.Finish() -> 0x80004005");
+        EXPECT_EQ(journalAt(find("IFlasher.Finish(", close)), "IFlasher.Finish() -> 0x80004005");
         EXPECT_TRUE(logHas("A (1/2) : Flash broke (0x80004005)")) << logContent_;
         EXPECT_TRUE(logHas("A (1/2) : " + kFinishFailed +
                            "The connection to the product is not open (0x80004005)"))
@@ -117,7 +117,7 @@ TEST_F(FlashOutcome, FailedSettingsAreReportedThoughTheFinishAfterThemFails) {
         DeleteFileA(dir_.file("report.jsonl").c_str());
         RunResult result = run({"A.vpl", "B.vpl"}, options, profile);
         EXPECT_EQ(result.exitCode, abort ? 5u : 0u) << result.output;
-        EXPECT_EQ(journal_[find("IFlasher.Finish(")], "IFlasher.Finish() -> 0x80070015");
+        EXPECT_EQ(journalAt(find("IFlasher.Finish(")), "IFlasher.Finish() -> 0x80070015");
         EXPECT_TRUE(logHas("A (1/2) : " + settingsFailed)) << logContent_;
         EXPECT_TRUE(logHas("A (1/2) : " + kFinishFailed + "Finish broke (0x80070015)"))
             << logContent_;

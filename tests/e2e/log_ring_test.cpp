@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,21 +17,47 @@
 namespace quarn::e2e {
 namespace {
 
-// Writes a log of an earlier run with a last-write time `hoursAgo` before now.
-void writeOldLog(const std::string& path, int hoursAgo) {
-    writeFile(path, "an earlier run\r\n");
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+// The system time `hoursAgo` before now.
+FILETIME hoursBeforeNow(int hoursAgo) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER time{};
     time.LowPart = now.dwLowDateTime;
     time.HighPart = now.dwHighDateTime;
     time.QuadPart -= static_cast<ULONGLONG>(hoursAgo) * 3600ull * 10000000ull;
-    FILETIME stamp{time.LowPart, time.HighPart};
+    return {time.LowPart, time.HighPart};
+}
+
+// Gives the file a last-write time `hoursAgo` before now.
+void setWrittenHoursAgo(const std::string& path, int hoursAgo) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const FILETIME stamp = hoursBeforeNow(hoursAgo);
     SetFileTime(file, nullptr, nullptr, &stamp);
     CloseHandle(file);
+}
+
+// Writes a log of an earlier run with a last-write time `hoursAgo` before now.
+void writeOldLog(const std::string& path, int hoursAgo) {
+    writeFile(path, "an earlier run\r\n");
+    setWrittenHoursAgo(path, hoursAgo);
+}
+
+// Writes a log of an earlier run that started `startedHoursAgo` and was last
+// written `writtenHoursAgo` before now: its first line carries the local time
+// of its start, as every log line does.
+void writeOverlappingLog(const std::string& path, int startedHoursAgo, int writtenHoursAgo) {
+    const FILETIME started = hoursBeforeNow(startedHoursAgo);
+    FILETIME localStart;
+    SYSTEMTIME t;
+    FileTimeToLocalFileTime(&started, &localStart);
+    FileTimeToSystemTime(&localStart, &t);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d / %02d:%02d:%02d.%03d : ", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    writeFile(path, std::string(stamp) + "an earlier run\r\n");
+    setWrittenHoursAgo(path, writtenHoursAgo);
 }
 
 std::vector<std::string> filesIn(const std::string& folder, const std::string& start) {
@@ -90,6 +117,26 @@ TEST(LogRing, NextNumberAcrossTheBoundaries) {
             contains(result.output, "A file containing paths to failed variants (" + list + ")"))
             << result.output;
     }
+}
+
+// Two quarns that ran side by side ended in the other order than they
+// started: the later one to start (05) ended first. The next run follows the
+// one that started last and takes 06; taking the number after the log written
+// last (05) would empty the log of a run that has just ended.
+TEST(LogRing, RunsThatOverlappedKeepTheirLogs) {
+    TempDir dir;
+    copyFolder(samplesFolder(), dir.path());
+    writeOverlappingLog(dir.file("quarn_04.log"), 4, 1);
+    writeOverlappingLog(dir.file("quarn_05.log"), 3, 2);
+    RunSetup setup;
+    setup.arguments = {"-v", dir.file("QM7_Sample.vpl"), "-pl", dir.path(), "-sv"};
+    setup.workingDirectory = dir.path();
+    setup.environment = simulatorEnvironment(dir, "");
+    const RunResult result = runQuarn(setup);
+    ASSERT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(readFile(dir.file("quarn_06.log")), "Successful : 1")) << result.output;
+    for (const char* kept : {"quarn_04.log", "quarn_05.log"})
+        EXPECT_TRUE(contains(readFile(dir.file(kept)), "an earlier run")) << kept;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // with Python's csv module and compared with the JSON Lines form.
 
 #include "QuarnFixture.h"
+#include "ReportTool.h"
 
 #include <gtest/gtest.h>
 
@@ -62,74 +63,6 @@ std::string logClock(const std::string& logLine) {
 std::string journalCode(const std::string& line) {
     const std::size_t arrow = line.find(" -> 0x");
     return arrow == std::string::npos ? std::string() : "0x" + line.substr(arrow + 6);
-}
-
-// The Linux path of a file, for the Linux programs that read the reports.
-std::string unixPath(const std::string& windowsPath) {
-    using Convert = char* (*)(const wchar_t*);
-    static const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!convert)
-        return windowsPath;
-    const std::wstring wide(windowsPath.begin(), windowsPath.end());
-    char* unix = convert(wide.c_str());
-    if (!unix)
-        return windowsPath;
-    std::string path = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return path;
-}
-
-struct ToolResult {
-    unsigned long exitCode = 0;
-    std::string output;
-};
-
-// Runs tests/e2e/report_tool.py with Debian's Python (its jsonschema and csv
-// modules), as a line's system would read the report. Wine starts a Linux
-// program without its standard handles and without waiting for it: the tool
-// leaves its exit code and output in a file of its own, which appears whole.
-ToolResult reportTool(const std::vector<std::string>& arguments) {
-    static int calls = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    const std::string resultFile = std::string(temp) + "quarn-report-tool-" +
-                                   std::to_string(GetCurrentProcessId()) + "-" +
-                                   std::to_string(++calls) + ".txt";
-    DeleteFileA(resultFile.c_str());
-    std::string commandLine = "Z:\\usr\\bin\\python3 \"" QUARN_SOURCE_DIR
-                              "/tests/e2e/report_tool.py\" --result \"" +
-                              unixPath(resultFile) + "\"";
-    for (const std::string& argument : arguments)
-        commandLine += " \"" + argument + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return {98,
-                "cannot start " + commandLine + " (error " + std::to_string(GetLastError()) + ")"};
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fileExists(resultFile)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return {97, "no result from " + commandLine};
-        Sleep(20);
-    }
-    const std::string content = readFile(resultFile);
-    DeleteFileA(resultFile.c_str());
-    const std::size_t lineEnd = content.find('\n');
-    return {std::stoul(content.substr(0, lineEnd)),
-            lineEnd == std::string::npos ? "" : content.substr(lineEnd + 1)};
-}
-
-// Every record of the report file against the schema, by a real validator.
-ToolResult validateReport(const std::string& path) {
-    return reportTool(
-        {"validate", QUARN_SOURCE_DIR "/schema/run-report.schema.json", unixPath(path)});
 }
 
 // SHA-256 of a file as Python's hashlib gives it.
@@ -218,7 +151,7 @@ class RunReport : public QuarnFixture {
     std::size_t countBetween(const std::string& start, std::size_t from, std::size_t to) const {
         std::size_t n = 0;
         for (std::size_t i = from; i < to && i < journal_.size(); ++i)
-            n += journal_[i].starts_with(start);
+            n += journalAt(i).starts_with(start);
         return n;
     }
     // The journal lines of each package, from its load to the next load.
@@ -337,7 +270,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
               Json::parse(R"({"name": "Sim API", "version": "4.5.6"})"));
     ASSERT_LT(find("IConnection.Open("), journal_.size());
     EXPECT_EQ("IConnection.Open(\"" + start["connection"].get<std::string>() + "\")",
-              journal_[find("IConnection.Open(")]);
+              journalAt(find("IConnection.Open(")));
     EXPECT_EQ(start["variant_count"], 2);
     EXPECT_EQ(start["abort_on_first_failure"], false);
     std::vector<std::string> configured;
@@ -359,7 +292,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         Json v = records_[i + 1];
         const auto [from, to] = spans[i];
         EXPECT_EQ(v["package"], dir_.file(packages[i]));
-        EXPECT_EQ(journal_[from], "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
+        EXPECT_EQ(journalAt(from), "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
         EXPECT_EQ(v["count"], 2);
         EXPECT_EQ(v["result"], "done");
         EXPECT_TRUE(logHas(labelOf(v) + "done."));
@@ -371,7 +304,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         EXPECT_EQ(v["flash_attempts"], countBetween("IFlasher.Flash(", from, to));
         const std::size_t generate = find("ISprGenerator.Generate(\"", from);
         ASSERT_LT(generate, to);
-        EXPECT_TRUE(journal_[generate].starts_with("ISprGenerator.Generate(\"" +
+        EXPECT_TRUE(journalAt(generate).starts_with("ISprGenerator.Generate(\"" +
                                                    v["spr_file"].get<std::string>() + "\""));
         EXPECT_EQ(v["spr_file"], dir_.file("RM77_0099ZZ.spr"));
         EXPECT_TRUE(fileExists(v["spr_file"]));
@@ -386,7 +319,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
                   pythonSha256(dir_.file(prefix + "_Sample_config.xml")));
         const std::size_t flash = find("IFlasher.Flash(", from);
         ASSERT_LT(flash, to);
-        EXPECT_EQ(journal_[flash],
+        EXPECT_EQ(journalAt(flash),
                   "IFlasher.Flash(" + std::to_string(v["flash_file_count"].get<int>()) + " files)");
         std::uint64_t bytes = 0;
         for (const char* file : {"_mcu.bin", "_ppm.bin", "_content.bin", "_mmc.bin"})
@@ -452,8 +385,8 @@ TEST_F(RunReport, FailedVariantAndRetriedFlash) {
     EXPECT_EQ(missing["result"], "failed");
     EXPECT_EQ(stepNames(missing), std::vector<std::string>{"load_package"});
     EXPECT_EQ(missing["steps"][0]["result"], "failed");
-    const std::string code = journalCode(journal_[spans[1].first]);
-    ASSERT_FALSE(code.empty()) << journal_[spans[1].first];
+    const std::string code = journalCode(journalAt(spans[1].first));
+    ASSERT_FALSE(code.empty()) << journalAt(spans[1].first);
     EXPECT_EQ(missing["error_code"], code);
     // The text shown after the label, as the log has it.
     EXPECT_TRUE(logHas("missing (2/3) : " + missing["error_text"].get<std::string>()));

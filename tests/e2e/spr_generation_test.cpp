@@ -153,16 +153,16 @@ TEST_F(SprRun, WithoutCertificateFileGeneratesAndClearsTheStatus) {
     // The wait, the generation with its profile, the edit of that file, the wait again.
     const std::size_t create = find(kCreate);
     ASSERT_LT(create, journal_.size());
-    EXPECT_EQ(journal_[create],
+    EXPECT_EQ(journalAt(create),
               "ISprGenerator.CreateDataItems(1, 0, \"SimpleProductVerification\")");
     EXPECT_GT(create, find(kWait)) << "no online wait before generating";
     const std::size_t generate = find(kGenerate, create);
     ASSERT_LT(generate, journal_.size());
-    EXPECT_TRUE(journal_[generate].starts_with(kGenerate + "\"" + spr + "\""))
-        << journal_[generate];
+    EXPECT_TRUE(journalAt(generate).starts_with(kGenerate + "\"" + spr + "\""))
+        << journalAt(generate);
     const std::size_t open = find(kOpenStorage, generate);
     ASSERT_LT(open, journal_.size());
-    EXPECT_EQ(journal_[open], kOpenStorage + "\"" + spr + "\", 2)");
+    EXPECT_EQ(journalAt(open), kOpenStorage + "\"" + spr + "\", 2)");
     EXPECT_LT(find(kWait, open), find("IProductMode.SetMode(", open))
         << "no online wait after generating";
 }

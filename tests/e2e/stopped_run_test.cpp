@@ -43,7 +43,7 @@ class StoppedRun : public SampleBatch {
     std::string journalFrom(std::size_t from) const {
         std::string text;
         for (std::size_t i = from; i < journal_.size(); ++i)
-            text += journal_[i] + "\n";
+            text += journalAt(i) + "\n";
         return text;
     }
 

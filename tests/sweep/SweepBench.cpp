@@ -79,8 +79,7 @@ SweepBench::Snapshot SweepBench::snapshot(const std::string& folder) {
     return result;
 }
 
-RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::string& profile,
-                           unsigned long timeLimitMs, const std::optional<StopPlan>& stop) {
+void SweepBench::prepare(const std::string& profile) {
     for (const char* folder : kRunFolders) {
         // The console of a stopped run goes away a moment after quarn, and
         // holds its working folder until then.
@@ -92,23 +91,21 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
             throw fs::filesystem_error("cannot empty", root_.file(folder), error);
         fs::create_directories(root_.file(folder));
     }
-    const std::string work = root_.file("work\\");
-    const std::string sim = root_.file("sim\\");
-    const std::string held = sim + kHeldFile;
-    e2e::writeFile(sim + "profile.txt", stop ? profile + "hold.op." +
-                                                   std::to_string(stop->operation) + " = " + held +
-                                                   "\n"
-                                             : profile);
+    e2e::writeFile(root_.file("sim\\profile.txt"), profile);
+}
+
+RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::string& profile,
+                           unsigned long timeLimitMs, const std::optional<StopPlan>& stop) {
+    const std::string held = root_.file("sim\\") + kHeldFile;
+    prepare(stop ? profile + "hold.op." + std::to_string(stop->operation) + " = " + held + "\n"
+                 : profile);
     RunOutcome outcome;
 
     e2e::RunSetup setup;
-    setup.arguments = {"-v",  packageFolder_ + "*.vpl", "-pl", root_.file("log\\"),
-                       "-po", root_.file("spr\\")};
-    setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
-    setup.workingDirectory = work;
-    setup.environment = {{"PRODUCTAPI_SIM_PROFILE", sim + "profile.txt"},
-                         {"PRODUCTAPI_SIM_JOURNAL", sim + "journal.txt"}};
+    setup.arguments = options;
     setup.timeLimitMs = timeLimitMs;
+    setup.environment["PRODUCTAPI_SIM_JOURNAL"] = root_.file("sim\\journal.txt");
+    phones_ = 0;
     if (stop)
         setup.whileRunning = [&](unsigned long processId) {
             outcome.held = waitForHold(held, processId, timeLimitMs);
@@ -119,15 +116,58 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
             std::error_code ignored;
             fs::remove(held, ignored);
         };
+    // The hold's watcher above fills in `outcome` itself while quarn runs.
+    launch(setup, outcome);
+    return outcome;
+}
+
+RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
+                                  const std::string& profile, int phones,
+                                  unsigned long timeLimitMs) {
+    const std::string sim = root_.file("sim\\");
+    std::string phoneList, phoneProfile;
+    for (int phone = 1; phone <= phones; ++phone) {
+        const std::string key = "device." + std::to_string(phone) + ".";
+        phoneList += "USB DEVICE_INDEX:" + std::to_string(phone) + "\r\n";
+        phoneProfile += key + "journal = " + sim + "phone" + std::to_string(phone) + ".journal\n" +
+                        key + "product_id = " + std::string(14, '0') + std::to_string(phone) + "\n";
+    }
+    // Each phone has a journal of its own; none of the whole process, which
+    // the phone processes would share.
+    prepare(phoneProfile + profile);
+    e2e::writeFile(sim + "phones.txt", phoneList);
+    phones_ = phones;
+    e2e::RunSetup setup;
+    setup.arguments = {"-cf", sim + "phones.txt"};
+    setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
+    setup.timeLimitMs = timeLimitMs;
+    RunOutcome outcome;
+    launch(setup, outcome);
+    for (int phone = 1; phone <= phones; ++phone) {
+        const auto journal = readIfThere(sim + "phone" + std::to_string(phone) + ".journal");
+        outcome.phoneJournals.push_back(journal ? e2e::lines(*journal)
+                                                : std::vector<std::string>{});
+    }
+    return outcome;
+}
+
+void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
+    const std::string work = root_.file("work\\");
+    const std::string sim = root_.file("sim\\");
+    std::vector<std::string> arguments = {
+        "-v", packageFolder_ + "*.vpl", "-pl", root_.file("log\\"), "-po", root_.file("spr\\")};
+    arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
+    setup.arguments = arguments;
+    setup.workingDirectory = work;
+    setup.environment["PRODUCTAPI_SIM_PROFILE"] = sim + "profile.txt";
 
     outcome.result = e2e::runQuarn(setup);
-    outcome.journal = e2e::lines(e2e::readFile(sim + "journal.txt"));
+    outcome.journal = e2e::lines(readIfThere(sim + "journal.txt").value_or(""));
     outcome.log = readIfThere(root_.file("log\\") + kLogFile);
     outcome.failedList = readIfThere(work + kFailedListFile);
     outcome.resumeList = readIfThere(work + kResumeListFile);
     outcome.report = readIfThere(reportFile());
     strayFiles(outcome);
-    return outcome;
 }
 
 // quarn may write its log, its failed-variants and resume lists in the working folder and
@@ -139,12 +179,21 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
         const std::string name = path.filename().string();
         if (folder == "work")
             return name == kFailedListFile || name == kResumeListFile;
+        // A station's phones log after it, one number each.
+        auto phoneFile = [&](const std::string& before, const std::string& after) {
+            for (int phone = 1; phone <= phones_; ++phone)
+                if (name == before + (phone < 10 && before == "quarn_" ? "0" : "") +
+                                std::to_string(phone) + after)
+                    return true;
+            return false;
+        };
         if (folder == "log")
-            return name == kLogFile || name == kReportFile;
+            return name == kLogFile || name == kReportFile || phoneFile("quarn_", ".log");
         if (folder == "spr")
             return name.ends_with(".spr");
         if (folder == "sim")
-            return name == "profile.txt" || name == "journal.txt";
+            return name == "profile.txt" || name == "journal.txt" ||
+                   (phones_ && name == "phones.txt") || phoneFile("phone", ".journal");
         return false;
     };
     for (const auto& entry : fs::directory_iterator(root_.path())) {

@@ -27,7 +27,10 @@ struct RunOutcome {
     std::optional<std::string> failedList; // quarn_ListOfFailedVariants_00.txt, when written
     std::optional<std::string> resumeList; // quarn_ListOfVariantsToResume_00.txt, when written
     std::optional<std::string> report;     // the run report (-pr), when asked for and written
-    std::vector<std::string> strayFiles;   // written where quarn has no business
+    // A station's run: each phone's own journal (phone k at k - 1), empty when
+    // the phone made no call.
+    std::vector<std::vector<std::string>> phoneJournals;
+    std::vector<std::string> strayFiles; // written where quarn has no business
     // A stop: the operation was held and the presses delivered meanwhile.
     bool held = false, pressed = false;
 };
@@ -49,8 +52,17 @@ class SweepBench {
     // operator's presses reach quarn while the stand-in holds the operation.
     RunOutcome run(const std::vector<std::string>& options, const std::string& profile,
                    unsigned long timeLimitMs, const std::optional<StopPlan>& stop = std::nullopt);
+    // The same batch on a station of phones (-cf with these connection
+    // strings); the profile is given each phone's journal (`device.K.journal`
+    // for the phone of DEVICE_INDEX:K) and its own identity.
+    RunOutcome runStation(const std::vector<std::string>& options, const std::string& profile,
+                          int phones, unsigned long timeLimitMs);
 
   private:
+    // Empties the run's folders and writes the profile.
+    void prepare(const std::string& profile);
+    // Runs quarn as set up, then reads into `outcome` what it left.
+    void launch(e2e::RunSetup& setup, RunOutcome& outcome);
     using Snapshot = std::map<std::string, std::string>;
     static Snapshot snapshot(const std::string& folder);
     void strayFiles(RunOutcome& outcome) const;
@@ -61,6 +73,7 @@ class SweepBench {
     Snapshot packagesBefore_;
     std::string programFolder_;
     Snapshot programBefore_;
+    int phones_ = 0; // the phones of the run under way, 0 without a station
 };
 
 } // namespace quarn::sweep

@@ -7,6 +7,7 @@
 //
 //   quarn_fault_sweep [--full | --stride K] [--seed S] [--set I] [--mode I] [--n N]
 //                     [--stops-only | --no-stops] [--presses P] [--stop-stride K]
+//                     [--station-only | --no-station]
 //
 // Without --full the sample fails every distinct operation (Interface.Method)
 // once, at its first occurrence in the first option set where it occurs, in
@@ -22,8 +23,15 @@
 // stops at every N with one press and with two; the sample at every call
 // that changes the phone and every stop-stride-th N (default 30), with the
 // presses the seed chooses. --presses (1 or 2) and --n narrow it.
+//
+// Last the station: the default steps on two phones (-cf), the second phone's
+// N-th operation failing while the first is sound; every run is judged by
+// StationChecks.h. --full fails every N of the second phone, with and without
+// error information; the sample every distinct operation once, with it.
+// --n narrows it; --station-only runs only this pass, --no-station skips it.
 
 #include "Invariants.h"
+#include "StationChecks.h"
 #include "StopChecks.h"
 #include "SweepBench.h"
 
@@ -101,7 +109,7 @@ const char* const kChangingCalls[] = {"IConnection.Open(",
 
 struct Settings {
     bool full = false;
-    bool faults = true, stops = true;
+    bool faults = true, stops = true, station = true;
     int presses = 0; // 0 for both
     long stopStride = 30;
     long stride = 150;
@@ -139,9 +147,13 @@ Settings readSettings(int argc, char** argv) {
         else if (arg == "--n")
             s.n = static_cast<long>(value());
         else if (arg == "--stops-only")
-            s.faults = false;
+            s.faults = s.station = false;
         else if (arg == "--no-stops")
             s.stops = false;
+        else if (arg == "--station-only")
+            s.faults = s.stops = false;
+        else if (arg == "--no-station")
+            s.station = false;
         else if (arg == "--presses")
             s.presses = static_cast<int>(std::clamp(value(), 1ul, 2ul));
         else if (arg == "--stop-stride")
@@ -296,6 +308,60 @@ void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& row
     }
 }
 
+// The station pass: two phones, the second one failing.
+void runStation(const Settings& settings, SweepBench& bench, std::vector<Row>& rows,
+                std::size_t& shown, bool& clean) {
+    constexpr int kPhones = 2;
+    const std::vector<std::string> options = {"-pr", bench.reportFile()};
+    // The first phone flashes slowly, so that the second one asks for a
+    // package before the first has ended its own: both phones work.
+    const std::string slowFirst = "device.1.delay.IFlasher.Flash = 1500\n";
+    const StationFacts facts{bench.packages(), kPhones, 2};
+    const RunOutcome reference = bench.runStation(options, slowFirst, kPhones, kTimeLimitMs);
+    const Verdict referenceVerdict = checkStationRun(facts, reference);
+    const std::vector<std::string>& journal = reference.phoneJournals[facts.faultyPhone - 1];
+    if (!referenceVerdict.problems.empty() || journal.empty()) {
+        report("two phones, without failures" +
+                   std::string(journal.empty() ? " (the second phone made no call)" : ""),
+               reference, referenceVerdict);
+        clean = false;
+        return;
+    }
+    const long count = static_cast<long>(journal.size());
+    std::vector<long> ns;
+    std::set<std::string> seen;
+    for (long n = 1; n <= count; ++n)
+        if (settings.n ? n == settings.n
+                       : settings.full || seen.insert(operationOf(journal[n - 1])).second)
+            ns.push_back(n);
+    std::printf("station, two phones: %ld operations of the second phone, %zu runs a mode\n", count,
+                ns.size());
+    std::fflush(stdout);
+    for (std::size_t mi = 1; mi <= 2; ++mi) {
+        if (mi == 2 && !settings.full)
+            break;
+        const FaultMode& mode = kFaultModes[mi - 1];
+        Row row{"two phones (-cf)", mode.name};
+        for (long n : ns) {
+            const std::string profile = slowFirst + "device.2." + mode.rule + std::to_string(n) +
+                                        " = " + mode.failure + "\n";
+            const RunOutcome outcome = bench.runStation(options, profile, kPhones, kTimeLimitMs);
+            const Verdict verdict = checkStationRun(facts, outcome);
+            ++row.runs;
+            row.crashes += verdict.crash ? 1 : 0;
+            row.hangs += verdict.hang ? 1 : 0;
+            row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+            if (!verdict.problems.empty() && shown++ < kShownFailures)
+                report("two phones, " + mode.name + ", phone 2's N = " + std::to_string(n) + " (" +
+                           journal[n - 1] + "); repeat with --station-only --n " +
+                           std::to_string(n),
+                       outcome, verdict);
+        }
+        clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+        rows.push_back(row);
+    }
+}
+
 int runSweep(const Settings& settings) {
     std::printf("fault sweep: %s, seed %lu\n",
                 settings.full ? "every N"
@@ -374,9 +440,14 @@ int runSweep(const Settings& settings) {
     }
     if (settings.stops)
         runStops(settings, bench, rows, shown, clean);
+    if (settings.station)
+        runStation(settings, bench, rows, shown, clean);
     printTable(rows);
+    // The last line, also what tells that the sweep ran to its end.
     if (!clean)
         std::printf("\nfault sweep failed (seed %lu)\n", settings.seed);
+    else
+        std::printf("\nfault sweep passed\n");
     return clean ? 0 : 1;
 }
 

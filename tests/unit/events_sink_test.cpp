@@ -1,5 +1,5 @@
 #include "core/ProgressTexts.h"
-#include "steps/PhoneRun.h"
+#include "driver/PhoneRun.h"
 #include "productapi/Bstr.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,13 @@
-// The item search of the certification-status edit, on a PhoneRun
-// without a loaded Product API: an edit that goes on past the search fails
+// The item search of the certification-status edit, without a loaded
+// Product API: an edit that goes on past the search fails
 // with E_POINTER at its first Product API call, so the outcome shows whether
 // the edit was attempted.
 
-#include "steps/PhoneRun.h"
+#include "output/LogFile.h"
+#include "output/StatusConsole.h"
 #include "productapi/ComError.h"
+#include "steps/CertificationStatus.h"
+#include "steps/VariantScreen.h"
 #include "steps_fake_com.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +19,18 @@ namespace {
 
 using test::FakeItems;
 using test::ItemData;
+
+// A screen on a log without a file and the standard output, and no product.
+struct NoProductApi {
+    LogFile log;
+    StatusConsole console{log};
+    VariantScreen screen{log, console};
+    ComPtr<IProduct> product;
+
+    void clearRdCertificationStatus(const ComPtr<IDataItems>& items, const std::string& sprPath) {
+        quarn::clearRdCertificationStatus(product, screen, items, sprPath);
+    }
+};
 
 struct SearchCase {
     const char* what;
@@ -36,7 +51,7 @@ TEST(CertificationStatusEdit, EditsOnlyWhenTheVerifierItemIsThere) {
         {"verifier first", {verifier, verifier}, true, {1}},
     };
     for (const SearchCase& c : cases) {
-        PhoneRun app("1.0");
+        NoProductApi app;
         auto* fake = new FakeItems(c.items);
         const ComPtr<IDataItems> items = ComPtr<IDataItems>::attach(fake);
         if (c.editAttempted) {
@@ -55,7 +70,7 @@ TEST(CertificationStatusEdit, EditsOnlyWhenTheVerifierItemIsThere) {
 }
 
 TEST(CertificationStatusEdit, FailedItemQueryPassesUnchanged) {
-    PhoneRun app("1.0");
+    NoProductApi app;
     // Item 2 does not exist although the count says 3: the query fails.
     class ShortItems final : public test::FakeObject<IDataItems> {
       public:

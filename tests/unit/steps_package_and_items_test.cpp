@@ -1,7 +1,11 @@
 #include "core/DataItemLines.h"
 #include "core/FileSubType.h"
-#include "steps/PhoneRun.h"
+#include "output/LogFile.h"
+#include "output/StatusConsole.h"
 #include "productapi/ComError.h"
+#include "steps/DataItemStatus.h"
+#include "steps/PackageReader.h"
+#include "steps/VariantScreen.h"
 #include "steps_fake_com.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +71,9 @@ TEST(FlashFileEntry, EachFailingFieldKeepsItsDefault) {
          {},
          {L"C", "", VARIANT_FALSE, 0, true}},
     };
-    PhoneRun app("test");
     for (const auto& c : cases) {
         auto node = ComPtr<IXmlNode>::attach(new FakeNode(c.texts, c.flags));
-        FlashFileEntry entry = app.readFlashFileEntry(node);
+        FlashFileEntry entry = readFlashFileEntry(node);
         EXPECT_EQ(entry.name, c.expected.name) << c.what;
         EXPECT_EQ(entry.parameters, c.expected.parameters) << c.what;
         EXPECT_EQ(entry.extract, c.expected.extract) << c.what;
@@ -93,14 +96,16 @@ TEST(DataItemStatus, OnlyResultTwoSucceeds) {
         {"result 0", {0}, true},
         {"negative result", {-2}, true},
     };
-    PhoneRun app("test");
+    LogFile log;
+    StatusConsole console(log);
+    VariantScreen screen(log, console);
     for (const auto& c : cases) {
         std::vector<ItemData> items;
         for (LONG result : c.results)
             items.push_back({L"Item", L"1.0", result, 0, L"", S_OK});
         auto* fake = new FakeItems(items);
         auto list = ComPtr<IDataItems>::attach(fake);
-        EXPECT_EQ(app.checkDataItemStatus(list), c.failed) << c.what;
+        EXPECT_EQ(checkDataItemStatus(list, screen), c.failed) << c.what;
         // Every item is read, from index 1 to the count, failed or not.
         std::vector<LONG> expectedIndexes;
         for (size_t i = 1; i <= c.results.size(); ++i)
@@ -110,14 +115,16 @@ TEST(DataItemStatus, OnlyResultTwoSucceeds) {
 }
 
 TEST(DataItemStatus, QueryFailureEndsTheCheckWithThatFailure) {
-    PhoneRun app("test");
+    LogFile log;
+    StatusConsole console(log);
+    VariantScreen screen(log, console);
     auto* fake = new FakeItems({{L"A", L"1", 2, 0, L"", S_OK},
                                 {L"B", L"1", 2, 0, L"", E_ACCESSDENIED},
                                 {L"C", L"1", 2, 0, L"", S_OK}});
     auto list = ComPtr<IDataItems>::attach(fake);
     std::optional<HRESULT> raised;
     try {
-        app.checkDataItemStatus(list);
+        checkDataItemStatus(list, screen);
     } catch (const ComError& e) {
         raised = e.code();
     }

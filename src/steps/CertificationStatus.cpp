@@ -1,7 +1,9 @@
-#include "steps/PhoneRun.h"
+#include "steps/CertificationStatus.h"
+
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
 #include "simlock/XmlStreamEdit.h"
+#include "steps/VariantScreen.h"
 
 #include <optional>
 
@@ -27,20 +29,20 @@ std::optional<std::string> itemVersion(const ComPtr<IDataItems>& items, const st
 
 } // namespace
 
-void PhoneRun::clearRdCertificationStatus(const ComPtr<IDataItems>& items,
-                                          const std::string& sprPath) {
+void clearRdCertificationStatus(const ComPtr<IProduct>& product, VariantScreen& screen,
+                                const ComPtr<IDataItems>& items, const std::string& sprPath) {
     const std::optional<std::string> version = itemVersion(items, kVerifierItem);
     if (!version)
         return;
     try {
         const std::string streamName = std::string(kVerifierItem) + "_v" + *version + ".xml";
-        ComPtr<IProductData> data = getAs<IProductData>(product_, &IProduct::get_DataServices);
+        ComPtr<IProductData> data = getAs<IProductData>(product, &IProduct::get_DataServices);
         ComPtr<IStorageAccess> access = get(data, &IProductData::get_StorageAccess);
         ComPtr<IStorage> storage = queryInterface<IStorage>(
             get(access, &IStorageAccess::OpenStorage, sprPath, kStorageReadWrite));
         setXmlNodeTextInStorage(storage, streamName, kStatusPath, "False");
     } catch (const ComError&) {
-        showError(label(), "RdCertificationVerifier modification failed.");
+        screen.error("RdCertificationVerifier modification failed.");
         throw;
     }
 }

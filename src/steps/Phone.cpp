@@ -1,0 +1,52 @@
+#include "steps/Phone.h"
+
+#include "core/ErrorCode.h"
+#include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
+#include "steps/VariantScreen.h"
+
+namespace quarn {
+
+void Phone::begin(ComPtr<IProduct> product, std::int32_t onlineTimeoutMs, bool shareConnection) {
+    product_ = std::move(product);
+    onlineTimeoutMs_ = onlineTimeoutMs;
+    shareConnection_ = shareConnection;
+}
+
+void Phone::release() {
+    // The connection and its sharing are kept until now for the stop's
+    // clean-up.
+    changes_ = PhoneChanges{};
+    connection_.sharing.reset();
+    connection_.connection.reset();
+    product_.reset();
+}
+
+void Phone::waitForOnline(VariantScreen& screen) {
+    try {
+        get(productModeOf(product_), &IProductMode::WaitForOnline, onlineTimeoutMs_);
+    } catch (const ComError&) {
+        const std::string shown =
+            "Error in method WaitForOnline. Please refer to Product API log file for details.";
+        screen.error(shown);
+        throw ErrorCode(kNotOnline).shownAs(shown);
+    }
+}
+
+void Phone::closeConnection() {
+    auto connection = connectionOf(product_);
+    if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
+        return;
+    if (shareConnection_) {
+        connection_.sharingStarted = false;
+        call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
+    }
+    call(connection, &IConnection::Close);
+    connection_.closed = true;
+}
+
+void Phone::setPower(LONG state) {
+    quarn::setPower(product_, state);
+}
+
+} // namespace quarn

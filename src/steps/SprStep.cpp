@@ -1,0 +1,136 @@
+#include "steps/SprStep.h"
+
+#include "core/ErrorCode.h"
+#include "core/OnEarlyEnd.h"
+#include "core/PathText.h"
+#include "core/RunReport.h"
+#include "core/SprName.h"
+#include "core/TextCase.h"
+#include "platform/WholeFile.h"
+#include "productapi/ComCall.h"
+#include "productapi/ComError.h"
+#include "steps/CertificationStatus.h"
+#include "steps/DataItemStatus.h"
+#include "steps/PackageFacts.h"
+#include "steps/PackageReader.h"
+#include "steps/Phone.h"
+#include "steps/VariantScreen.h"
+#include "steps/VariantSteps.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr const char* kVerificationProfile = "SimpleProductVerification";
+
+// The SPR file's name from the phone's label texts, which the variant's
+// record keeps.
+std::string sprFileName(VariantContext& c) {
+    ComPtr<IStateServices> state = get(c.phone.product(), &IProduct::get_StateServices);
+    ComPtr<IIdentityServices> identity = get(state, &IStateServices::get_IdentityServices);
+    ComPtr<IProductLabel> productLabel =
+        getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
+    const std::string id = get(productLabel, &IProductLabel::get_ProductId);
+    const std::string type = get(productLabel, &IProductLabel::get_ProductType);
+    c.record.productType = type;
+    c.record.productId = id;
+    return sprFileNameFrom(type, id, c.options.swVersionInSprName, c.facts.swVersion);
+}
+
+// Removes the SPR file of a step that did not complete, when the step wrote
+// it (its last-write time is not the one from before the step).
+void removeUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
+                             std::optional<std::uint64_t> writeTimeBefore) {
+    const auto writeTime = fileWriteTime(sprPath);
+    // A file that the step did not touch is not its to remove.
+    if (!writeTime || writeTime == writeTimeBefore)
+        return;
+    c.record.sprFile.reset();
+    if (removeFile(sprPath))
+        c.screen.log("The SPR step did not complete: SPR file removed (" + sprPath + ").");
+    else
+        c.screen.log("WARNING: The SPR step did not complete, and its SPR file could not "
+                     "be removed (" +
+                     sprPath + ").");
+}
+
+} // namespace
+
+void SprStep::run(VariantContext& c) {
+    if (c.options.swVersionInSprName)
+        c.facts.swVersion = readSwVersion(c.phone.product());
+    generate(c, c.options.sprFolder() + sprFileName(c));
+}
+
+void SprStep::generate(VariantContext& c, const std::string& sprPath) {
+    const RunOptions& options = c.options;
+    if (options.skipSprGeneration)
+        return;
+
+    // The name comes from the phone's label texts and the package's version:
+    // it must name a plain file in the output folder, never a path elsewhere
+    // or a device.
+    const std::string& folder = options.sprFolder();
+    const std::string name = sprPath.starts_with(folder) ? sprPath.substr(folder.size()) : sprPath;
+    if (!sprPath.starts_with(folder) || !isSafeFileName(name)) {
+        const std::string shown = "SPR file name is not a valid file name: " + printableText(name);
+        c.screen.error(shown);
+        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
+    }
+    if (!fitsMaxPath(sprPath)) {
+        const std::string shown = "SPR file path is longer than 260 characters: " + sprPath;
+        c.screen.error(shown);
+        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
+    }
+
+    c.phone.waitForOnline(c.screen);
+    c.screen.status("Generating SPR");
+
+    ComPtr<IVerificationServices> verification =
+        getAs<IVerificationServices>(c.phone.product(), &IProduct::get_VerificationServices);
+    ComPtr<ISprGenerator> generator =
+        getAs<ISprGenerator>(verification, &IVerificationServices::get_Generator);
+
+    // Disconnects on every way out, the error exit included. Progress is only
+    // shown, so a failed connection does not stop the step.
+    EventConnection sprEvents(&sink_, DIID_ISprGeneratorEvents, cookie_);
+    sprEvents.connect(generator.get());
+
+    ComPtr<IDataItems> items =
+        get(generator, &ISprGenerator::CreateDataItems, 1, 0, kVerificationProfile);
+
+    // The same phone gives the same name: a second SPR file of this run under
+    // it replaces the first, and that is said where it is seen.
+    const std::string writtenKey = upperCase(sprPath);
+    if (written_.count(writtenKey) > 0) {
+        c.record.sprFileOverwritten = true;
+        c.screen.noticeLine(
+            c.screen.label() +
+            "WARNING: The SPR file written earlier in this run is replaced: " + sprPath);
+    }
+    // From here on, an SPR step that does not complete (a failure, a stop)
+    // leaves no SPR file: it could claim what was not done.
+    const auto timeBefore = fileWriteTime(sprPath);
+    OnEarlyEnd removeUnfinished([&] { removeUnfinishedSprFile(c, sprPath, timeBefore); });
+    call(generator, &ISprGenerator::Generate, sprPath, items, 0);
+    c.record.sprFile = sprPath;
+    if (checkDataItemStatus(items, c.screen)) {
+        // The file records the failed items itself: it stays.
+        removeUnfinished.dismiss();
+        written_.insert(writtenKey);
+        const std::string shown = "SPR generation failed. See logfile for details.";
+        c.screen.error(shown);
+        sprEvents.disconnect();
+        throw ErrorCode(kDataItemsFailed).shownAs(shown);
+    }
+    if (options.noRdCertificate)
+        clearRdCertificationStatus(c.phone.product(), c.screen, items, sprPath);
+    removeUnfinished.dismiss();
+    written_.insert(writtenKey);
+    c.screen.status("SPR file generated.");
+    sprEvents.disconnect();
+
+    c.phone.waitForOnline(c.screen);
+}
+
+} // namespace quarn

@@ -1,0 +1,44 @@
+#pragma once
+
+// What a phone's run does differently when a station drives it: it takes its
+// packages from the station, tells it what happened, and leaves the lists,
+// the summary and the run report file to it.
+
+#include "core/RunReport.h"
+#include "core/StationMessage.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace quarn {
+
+// A package as the batch hands it to the phone.
+struct HandedPackage {
+    std::string path;
+    std::size_t position = 0; // 1-based, as in the label
+    std::size_t count = 0;
+    bool last = false; // nothing more is handed out after it
+};
+
+class StationLink {
+  public:
+    virtual ~StationLink() = default;
+    // The station's run id, which the phone's records carry.
+    virtual const std::string& runId() const = 0;
+    // The log number that the station claimed and holds for the phone.
+    virtual const std::string& logNumber() const = 0;
+    // The phone's log file is claimed.
+    virtual void started(const std::string& logFile) = 0;
+    // The next package; none when the station hands out nothing more.
+    virtual std::optional<HandedPackage> nextPackage() = 0;
+    // A text the phone's status line shows; any thread.
+    virtual void status(const std::string& text, StatusColour colour) = 0;
+    // A Product API call returned.
+    virtual void alive() = 0;
+    // A package ended; `line` is its run report record (JSON or a CSV row
+    // when `csv`), empty without a report.
+    virtual void variantEnded(const VariantRecord& record, const std::string& line, bool csv) = 0;
+};
+
+} // namespace quarn

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "output/LogFile.h"
+#include "output/StatusConsole.h"
+#include "steps/ProgressView.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quarn {
+
+// What the operator sees of the variant under way: its status, error and
+// notice lines on the console and its lines in the log, each after the
+// variant's label ("NAME (i/n) : "); and the progress view that the Product
+// API's progress events draw through.
+class VariantScreen {
+  public:
+    VariantScreen(const LogFile& log, StatusConsole& console)
+        : log_(log), console_(console), progress_(console) {}
+    VariantScreen(const VariantScreen&) = delete;
+    VariantScreen& operator=(const VariantScreen&) = delete;
+
+    const std::string& label() const { return progress_.label; }
+    void setLabel(std::string label) { progress_.label = std::move(label); }
+    // Which progress events are shown: 1 flashing, 2 settings, 0 neither.
+    std::int32_t phase() const { return progress_.phase; }
+    void setPhase(std::int32_t phase) { progress_.phase = phase; }
+    ProgressView& progress() { return progress_; }
+
+    // The variant's own lines: the label, then the text.
+    void status(const std::string& text) { console_.showStatus(label() + text); }
+    void clippedStatus(const std::string& text, int maxLength) {
+        console_.showStatusClipped(label() + text, maxLength);
+    }
+    void error(const std::string& text) { console_.showError(label(), text); }
+    void log(const std::string& text) const { log_.writeLine(label() + text); }
+
+    // Lines as they are given.
+    void showStatus(const std::string& text) { console_.showStatus(text); }
+    void showStatusClipped(const std::string& text, int maxLength) {
+        console_.showStatusClipped(text, maxLength);
+    }
+    void showSuccess(const std::string& prefix, const std::string& text) {
+        console_.showSuccess(prefix, text);
+    }
+    void showError(const std::string& prefix, const std::string& text) {
+        console_.showError(prefix, text);
+    }
+    void writeLogLine(const std::string& text) const { log_.writeLine(text); }
+    void endLine() { console_.endLine(); }
+    void saveStatusPosition() { console_.saveStatusPosition(); }
+    short width() const { return console_.width(); }
+
+    // Shows and logs a notice on a line of its own; the variant's status goes
+    // on below it.
+    void noticeLine(const std::string& text) {
+        endLine();
+        saveStatusPosition();
+        showStatus(text);
+        endLine();
+        saveStatusPosition();
+    }
+
+  private:
+    const LogFile& log_;
+    StatusConsole& console_;
+    ProgressView progress_;
+};
+
+} // namespace quarn

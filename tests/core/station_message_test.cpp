@@ -1,0 +1,257 @@
+// The messages between a station and its phone processes, and the command
+// line of a phone process.
+
+#include "core/ChildCommandLine.h"
+#include "core/StationMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
+#include <string>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+using Kind = StationMessageKind;
+
+StationMessage message(Kind kind) {
+    StationMessage m;
+    m.kind = kind;
+    return m;
+}
+
+// Code page bytes above 0x7F, as a path or a text may hold them.
+const std::string kHighBytes = "C:\\Pakete\\K\xE4se \xA7\xFF\x80.vpl";
+
+TEST(StationMessages, EveryKindArrivesAsItWasSent) {
+    std::vector<StationMessage> sent;
+    auto add = [&](StationMessage m) { sent.push_back(std::move(m)); };
+    StationMessage m = message(Kind::hello);
+    m.text = "C:\\logs\\quarn_03.log";
+    add(m);
+    add(message(Kind::ask));
+    m = message(Kind::status);
+    m.text = "KV31 (3/9) : Flashing phone (40%)";
+    add(m);
+    m.text = "KV31 (3/9) : done.";
+    m.colour = StatusColour::success;
+    add(m);
+    m.text = kHighBytes + " : Error (0x80004005)";
+    m.colour = StatusColour::error;
+    add(m);
+    add(message(Kind::alive));
+    m = message(Kind::variant);
+    m.position = 7;
+    m.succeeded = false;
+    m.code = 0x80004005u;
+    m.text = "Flash failed (0x80004005)";
+    m.record = "{\"report\":1,\"record\":\"variant\",\"package\":\"K\xC3\xA4se\"}";
+    add(m);
+    m = message(Kind::variant);
+    m.position = 1;
+    m.succeeded = true;
+    m.csvRow = "\"a,b\",c";
+    add(m);
+    m = message(Kind::left);
+    m.code = 32;
+    m.text = "Transition to online state failed.";
+    add(m);
+    m = message(Kind::bye);
+    m.code = 0;
+    add(m);
+    m = message(Kind::package);
+    m.path = kHighBytes;
+    m.position = 9;
+    m.count = 9;
+    m.last = true;
+    add(m);
+    m.position = 1;
+    m.last = false;
+    add(m);
+    add(message(Kind::none));
+    m = message(Kind::stop);
+    m.text = "ctrl_c";
+    add(m);
+    m = message(Kind::stopAtOnce);
+    m.text = "ctrl_break";
+    add(m);
+
+    for (const StationMessage& s : sent) {
+        const std::string line = stationMessageLine(s);
+        SCOPED_TRACE(line);
+        // One line: the pipe carries one message a line.
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        const std::optional<StationMessage> got = parseStationMessage(line);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->kind, s.kind);
+        EXPECT_EQ(got->text, s.text);
+        EXPECT_EQ(got->path, s.path);
+        EXPECT_EQ(got->position, s.position);
+        EXPECT_EQ(got->count, s.count);
+        EXPECT_EQ(got->last, s.last);
+        EXPECT_EQ(got->succeeded, s.succeeded);
+        EXPECT_EQ(got->code, s.code);
+        EXPECT_EQ(got->colour, s.colour);
+        EXPECT_EQ(got->record, s.record);
+        EXPECT_EQ(got->csvRow, s.csvRow);
+    }
+}
+
+TEST(StationMessages, LinesThatAreNoMessageAreRefused) {
+    const char* lines[] = {
+        "",
+        "not json",
+        "[1,2]",
+        "{\"kind\":\"ask\"",
+        "{}",
+        "{\"kind\":7}",
+        "{\"kind\":\"shutdown\"}",
+        // A package without its path, at position 0, or beyond its count.
+        "{\"kind\":\"package\",\"position\":1,\"count\":2,\"last\":false}",
+        "{\"kind\":\"package\",\"path\":\"a.vpl\",\"position\":0,\"count\":2,\"last\":false}",
+        "{\"kind\":\"package\",\"path\":\"a.vpl\",\"position\":3,\"count\":2,\"last\":true}",
+        "{\"kind\":\"package\",\"path\":\"a.vpl\",\"position\":-1,\"count\":2,\"last\":false}",
+        "{\"kind\":\"package\",\"path\":\"a.vpl\",\"position\":1,\"count\":2,\"last\":\"no\"}",
+        // Fields of the wrong type.
+        "{\"kind\":\"hello\",\"text\":5}",
+        "{\"kind\":\"hello\"}",
+        "{\"kind\":\"variant\",\"position\":1,\"succeeded\":true,\"code\":\"32\"}",
+        "{\"kind\":\"variant\",\"position\":1}",
+        "{\"kind\":\"left\",\"code\":4294967296}",
+        "{\"kind\":\"left\",\"code\":-5}",
+        "{\"kind\":\"status\",\"text\":\"x\",\"colour\":\"blue\"}",
+        // A character that is no code page byte.
+        "{\"kind\":\"hello\",\"text\":\"\\u20ac\"}",
+    };
+    for (const char* line : lines)
+        EXPECT_FALSE(parseStationMessage(line).has_value()) << line;
+}
+
+TEST(StationMessages, StatusStepLeavesOutTheProgress) {
+    struct Case {
+        const char* text;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"KV31 (3/9) : Flashing phone (40%)", "KV31 (3/9) : Flashing phone"},
+        {"KV31 (3/9) : Flashing phone (100%)", "KV31 (3/9) : Flashing phone"},
+        {"KV31 (3/9) : Writing settings (item 12)", "KV31 (3/9) : Writing settings"},
+        {"KV31 (3/9) : Loading variant package...", "KV31 (3/9) : Loading variant package..."},
+        // The label's own position stays: the next package is another step.
+        {"KV31 (4/9) : ", "KV31 (4/9) : "},
+        {"KV31 (4/9)", "KV31 (4/9)"},
+        // A text that ends in ")" without a "(" after the label keeps it all.
+        {"KV31 (4/9) : Connection lost)", "KV31 (4/9) : Connection lost)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(statusStep(c.text), c.step) << c.text;
+}
+
+TEST(StationMessages, TheVariantRecordNamesItsPhone) {
+    const std::string line =
+        "{\"report\":1,\"record\":\"variant\",\"run_id\":\"r\",\"position\":2,\"result\":\"done\"}";
+    const std::optional<std::string> withPhone =
+        variantLineWithPhone(line, 3, "BUS_NAME:USB DEVICE_INDEX:3", "C:\\logs\\quarn_04.log");
+    ASSERT_TRUE(withPhone.has_value());
+    const auto record = nlohmann::json::parse(*withPhone);
+    EXPECT_EQ(record["record"], "variant");
+    EXPECT_EQ(record["position"], 2);
+    EXPECT_EQ(record["result"], "done");
+    EXPECT_EQ(record["phone"]["number"], 3);
+    EXPECT_EQ(record["phone"]["connection"], "BUS_NAME:USB DEVICE_INDEX:3");
+    EXPECT_EQ(record["phone"]["log_file"], "C:\\logs\\quarn_04.log");
+    EXPECT_FALSE(variantLineWithPhone("not json", 1, "", "").has_value());
+    EXPECT_FALSE(variantLineWithPhone("[1]", 1, "", "").has_value());
+}
+
+TEST(StationMessages, TheStationLinkArgument) {
+    const StationLinkArgument link{"\\\\.\\pipe\\quarn-station-12-2-99", 2,
+                                   "6f1c2a9e-3b7d-4c52-9a0e-8d4b1f7e2c31", "07"};
+    const auto back = parseStationLink(stationLinkText(link));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->pipeName, link.pipeName);
+    EXPECT_EQ(back->number, 2u);
+    EXPECT_EQ(back->runId, link.runId);
+    EXPECT_EQ(back->logNumber, "07");
+    for (const char* text :
+         {"", "pipe", "pipe|2", "|2|id|01", "pipe||id|01", "pipe|0|id|01", "pipe|x|id|01",
+          "pipe|2||01", "pipe|-1|id|01", "pipe|1234567|id|01", "pipe|2|id", "pipe|2|id|",
+          "pipe|2|id|1", "pipe|2|id|123", "pipe|2|id|x1"})
+        EXPECT_FALSE(parseStationLink(text).has_value()) << text;
+}
+
+// The rules by which CommandLineToArgvW splits a command line: 2n
+// backslashes before a quote give n and the quote delimits, 2n+1 give n and
+// a literal quote, backslashes elsewhere are literal.
+TEST(PhoneCommandLine, ArgumentsAreQuotedAsTheSystemSplitsThem) {
+    struct Case {
+        const char* argument;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"-a", "-a"},
+        {"C:\\pkgs\\*.vpl", "C:\\pkgs\\*.vpl"},
+        {"\\\\server\\share\\x.vpl", "\\\\server\\share\\x.vpl"},
+        {"", "\"\""},
+        {"USB DEVICE_INDEX:2", "\"USB DEVICE_INDEX:2\""},
+        {"C:\\Program Files\\pkgs\\", "\"C:\\Program Files\\pkgs\\\\\""},
+        {"C:\\My Files\\a b\\x.vpl", "\"C:\\My Files\\a b\\x.vpl\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a\\\"b", "\"a\\\\\\\"b\""},
+        {"tab\there", "\"tab\there\""},
+        {"\"", "\"\\\"\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
+}
+
+TEST(PhoneCommandLine, TheListOfPhonesGivesWayToThePhonesConnection) {
+    const std::vector<std::string> station = {"C:\\tools\\quarn.exe",
+                                              "-v",
+                                              "C:\\My \"pkgs\" dir\\*.vpl",
+                                              "-CF",
+                                              "C:\\lists\\phones list.txt",
+                                              "-a",
+                                              "-po",
+                                              "C:\\out dir\\"};
+    const StationLinkArgument link{"\\\\.\\pipe\\quarn-station-1-2-3", 2, "run-id", "05"};
+    const std::vector<std::string> expected = {"-v",
+                                               "C:\\My \"pkgs\" dir\\*.vpl",
+                                               "-c",
+                                               "BUS_NAME:USB DEVICE_INDEX:2",
+                                               "-a",
+                                               "-po",
+                                               "C:\\out dir\\",
+                                               "-stationlink",
+                                               "\\\\.\\pipe\\quarn-station-1-2-3|2|run-id|05"};
+    const std::vector<std::string> arguments =
+        phoneProcessArguments(station, "BUS_NAME:USB DEVICE_INDEX:2", link);
+    EXPECT_EQ(arguments, expected);
+#ifdef _WIN32
+    // The system reads the command line back into the same arguments.
+    const std::string line = "quarn.exe " + joinCommandLine(arguments);
+    const std::wstring wide(line.begin(), line.end());
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(wide.c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    std::vector<std::string> back;
+    for (int i = 1; i < count; ++i) {
+        const std::wstring argument(split[i]);
+        back.emplace_back(argument.begin(), argument.end());
+    }
+    LocalFree(split);
+    EXPECT_EQ(back, expected);
+#endif
+}
+
+} // namespace
+} // namespace quarn

@@ -1,0 +1,24 @@
+#pragma once
+
+// What must hold after a station's run in which one phone's Product API
+// fails while the other phones are sound: whatever fails on that phone, the
+// batch runs to its end on the others, every package is run at most once and
+// recorded once, and the summary, the lists and the run report agree.
+
+#include "Invariants.h"
+#include "SweepBench.h"
+
+#include <string>
+#include <vector>
+
+namespace quarn::sweep {
+
+struct StationFacts {
+    std::vector<std::string> packages; // full paths, in batch order
+    int phones = 2;
+    int faultyPhone = 2; // the one phone whose operations fail
+};
+
+Verdict checkStationRun(const StationFacts& facts, const RunOutcome& outcome);
+
+} // namespace quarn::sweep
