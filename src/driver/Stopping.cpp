@@ -68,7 +68,6 @@ void PhoneRun::restoreSafeState() {
     }
     if (changes.poweredDown) {
         attempt("powering the phone up again.", "Phone powered up.", [&] {
-            changes.poweredDown = false;
             phone_.setPower(kPowerUp);
             phone_.waitForOnline(screen_);
         });

@@ -13,9 +13,8 @@ ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product) {
     return get(get(product, &IProduct::get_StateServices), &IStateServices::get_Mode);
 }
 
-void setPower(const ComPtr<IProduct>& product, LONG state) {
-    auto power = get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
-    call(power, &IPowerControl::SetPower, state);
+ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
 }
 
 } // namespace quarn

@@ -81,13 +81,14 @@ void RdCertificate::write(const std::string& path) {
             throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to read R&D certificate file.");
         }
         const std::int32_t target = certificateTarget();
-        // Marked before the call: a stop right after it erases the certificate.
+        auto certificates = certificatesOf(phone_.product());
+        // Marked just before the call: a stop right after it erases the certificate.
         phone_.changes().rdCertificateEraser = [phone = &phone_, screen = &screen_,
                                                 generation = generationByte_] {
             RdCertificate(*phone, *screen, generation).erase();
         };
-        call(certificatesOf(phone_.product()), &ICertificates::Write, kRdCertificateType,
-             data.get(), static_cast<LONG>(target));
+        call(certificates, &ICertificates::Write, kRdCertificateType, data.get(),
+             static_cast<LONG>(target));
     } catch (const ComError&) {
         screen_.error("Failed to write R&D certificate.");
         throw;
@@ -102,9 +103,11 @@ void RdCertificate::erase() {
         if (generationByte_ != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
         const std::int32_t target = certificateTarget();
+        auto certificates = certificatesOf(phone_.product());
+        // Cleared only now: a stop at the return of a call that leads to the
+        // erase still finds the certificate in the phone.
         phone_.changes().rdCertificateEraser = nullptr;
-        call(certificatesOf(phone_.product()), &ICertificates::Erase, kRdCertificateType,
-             static_cast<LONG>(target));
+        call(certificates, &ICertificates::Erase, kRdCertificateType, static_cast<LONG>(target));
     } catch (const ComError&) {
         screen_.error("Failed to erase R&D certificate.");
         throw;

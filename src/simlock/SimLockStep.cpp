@@ -83,16 +83,19 @@ class SimLockStep {
     void restartAfterFailure();
     void logStateLeftBehind();
 
-    // The phone's record of its changes is kept before each call, for a stop
-    // right after it.
+    // The phone's record of its changes is kept just before the call that
+    // makes or undoes one, after the calls that lead to it: a stop at the
+    // return of any call finds it true to the phone.
     void enterFlashMode() {
+        auto modeControl = modeControlOf(product_);
         c_.phone.changes().inFlashMode = true;
-        call(modeControlOf(product_), &IModeControl::EnterFlashMode, kQm7Platform);
+        call(modeControl, &IModeControl::EnterFlashMode, kQm7Platform);
         phoneInFlashMode_ = true;
     }
     void restart() {
+        auto modeControl = modeControlOf(product_);
         c_.phone.changes().inFlashMode = false;
-        call(modeControlOf(product_), &IModeControl::Restart);
+        call(modeControl, &IModeControl::Restart);
         phoneInFlashMode_ = false;
     }
     void waitForOnline() { c_.phone.waitForOnline(c_.screen); }

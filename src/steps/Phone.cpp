@@ -7,6 +7,12 @@
 
 namespace quarn {
 
+namespace {
+
+constexpr LONG kPowerDown = 0;
+
+} // namespace
+
 void Phone::begin(ComPtr<IProduct> product, std::int32_t onlineTimeoutMs, bool shareConnection) {
     product_ = std::move(product);
     onlineTimeoutMs_ = onlineTimeoutMs;
@@ -46,7 +52,9 @@ void Phone::closeConnection() {
 }
 
 void Phone::setPower(LONG state) {
-    quarn::setPower(product_, state);
+    auto power = powerControlOf(product_);
+    changes_.poweredDown = state == kPowerDown;
+    call(power, &IPowerControl::SetPower, state);
 }
 
 } // namespace quarn

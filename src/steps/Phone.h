@@ -39,7 +39,9 @@ class Phone {
     // Closes the connection after a failure: stops sharing (when on) and
     // closes, when the connection reports itself open.
     void closeConnection();
-    // 0 powers the phone down, 1 up.
+    // 0 powers the phone down, 1 up. The phone's changes say it is powered
+    // down from just before the call that powers it down until just before
+    // the one that powers it up, with no other call in between.
     void setPower(LONG state);
 
   private:

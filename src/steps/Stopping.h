@@ -16,9 +16,10 @@ namespace quarn {
 struct RunStopped {};
 
 // What the package under way has done to the phone that a stop at once puts
-// back. Each is set before the call that makes the change, and cleared
-// before the call that undoes it, so that a stop right after either call
-// sees what the phone holds.
+// back. A stop comes at the return of any call, so each is set just before
+// the call that makes the change and cleared just before the call that undoes
+// it, after the calls that lead to it: a stop right after any call sees what
+// the phone holds.
 struct PhoneChanges {
     bool flasherInUse = false; // the flashing and settings step is under way
     bool inFlashMode = false;  // the SIM lock step switched to flash mode

@@ -34,17 +34,14 @@ struct ReadMode {
 };
 
 struct PowerCycleOrModeRestore {
-    // A powered-down phone is marked so until it is powered up again.
     static void run(VariantContext& c) {
         // A package after which the run stops ends as the last one does.
         const bool runGoesOn = !c.last && !c.stop.stopAsked();
         if (c.options.powerDownBetweenVariants && runGoesOn) {
             c.screen.status("Power down.");
-            c.phone.changes().poweredDown = true;
             c.phone.setPower(kPowerDown);
             c.stop.pauseUnlessStopped(static_cast<unsigned long>(c.options.powerDownTimeMs));
             c.screen.status("Power up.");
-            c.phone.changes().poweredDown = false;
             c.phone.setPower(kPowerUp);
         } else if (c.savedMode != -1) {
             call(c.productMode, &IProductMode::SetMode, c.savedMode);

@@ -91,6 +91,8 @@ void checkPutBack(const StopFacts& facts, const RunOutcome& outcome, long packag
             expectAfter("the flasher in use", "IFlasher.Finish(");
         if (changed("ICertificates.Write(", "ICertificates.Erase("))
             expectAfter("the R&D certificate written", "ICertificates.Erase(");
+        if (changed("IModeControl.EnterFlashMode(", "IModeControl.Restart("))
+            expectAfter("the phone in flash mode", "IModeControl.Restart(");
         if (changed("IPowerControl.SetPower(0)", "IPowerControl.SetPower(1)"))
             expectAfter("the phone powered down", "IPowerControl.SetPower(1)");
     }

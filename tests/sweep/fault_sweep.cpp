@@ -21,8 +21,9 @@
 // ends, then the run) or two (the run stops at once and puts the phone back),
 // then lets the call return; every run is judged by StopChecks.h. --full
 // stops at every N with one press and with two; the sample at every call
-// that changes the phone and every stop-stride-th N (default 30), with the
-// presses the seed chooses. --presses (1 or 2) and --n narrow it.
+// that changes the phone, at the call just before every call that puts it
+// back, and every stop-stride-th N (default 30), with the presses the seed
+// chooses. --presses (1 or 2) and --n narrow it.
 //
 // Last the station: the default steps on two phones (-cf), the second phone's
 // N-th operation failing while the first is sound; every run is judged by
@@ -106,6 +107,18 @@ const char* const kChangingCalls[] = {"IConnection.Open(",
                                       "ISprGenerator.Generate(",
                                       "IPowerControl.SetPower(",
                                       "IProductMode.SetMode("};
+
+// The calls that put the phone back. The calls that lead to one (the services
+// it is reached through) must not forget the change before it is undone: the
+// sample stops at the call just before each.
+const char* const kPuttingBackCalls[] = {"IFlasher.Finish(",         "ICertificates.Erase(",
+                                         "IModeControl.Restart(",    "IPowerControl.SetPower(1)",
+                                         "IConnectionSharing.Stop(", "IConnection.Close("};
+
+bool startsWithOneOf(const std::string& line, const auto& starts) {
+    return std::any_of(std::begin(starts), std::end(starts),
+                       [&](const char* start) { return line.starts_with(start); });
+}
 
 struct Settings {
     bool full = false;
@@ -255,10 +268,9 @@ std::vector<std::pair<long, int>> stopSample(const Settings& s,
     for (long n = 1; n <= count; ++n) {
         if (s.n && n != s.n)
             continue;
-        const bool changing =
-            std::any_of(std::begin(kChangingCalls), std::end(kChangingCalls),
-                        [&](const char* call) { return journal[n - 1].starts_with(call); });
-        if (!(s.full || s.n || changing || (n - 1) % s.stopStride == offset))
+        const bool changing = startsWithOneOf(journal[n - 1], kChangingCalls);
+        const bool beforePuttingBack = n < count && startsWithOneOf(journal[n], kPuttingBackCalls);
+        if (!(s.full || s.n || changing || beforePuttingBack || (n - 1) % s.stopStride == offset))
             continue;
         // The sample takes one press and two in turns, from where the seed says.
         const int inTurn = 1 + static_cast<int>((s.seed + stops.size()) % 2);
