@@ -68,7 +68,7 @@ void PhoneRun::restoreSafeState() {
     }
     if (changes.poweredDown) {
         attempt("powering the phone up again.", "Phone powered up.", [&] {
-            phone_.setPower(kPowerUp);
+            phone_.setPower(phone_.powerControl(), kPowerUp);
             phone_.waitForOnline(screen_);
         });
     }

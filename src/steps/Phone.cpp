@@ -51,8 +51,11 @@ void Phone::closeConnection() {
     connection_.closed = true;
 }
 
-void Phone::setPower(LONG state) {
-    auto power = powerControlOf(product_);
+ComPtr<IPowerControl> Phone::powerControl() const {
+    return powerControlOf(product_);
+}
+
+void Phone::setPower(const ComPtr<IPowerControl>& power, LONG state) {
     changes_.poweredDown = state == kPowerDown;
     call(power, &IPowerControl::SetPower, state);
 }

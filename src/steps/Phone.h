@@ -39,10 +39,12 @@ class Phone {
     // Closes the connection after a failure: stops sharing (when on) and
     // closes, when the connection reports itself open.
     void closeConnection();
+    // The power control, reached through the product's services.
+    ComPtr<IPowerControl> powerControl() const;
     // 0 powers the phone down, 1 up. The phone's changes say it is powered
     // down from just before the call that powers it down until just before
-    // the one that powers it up, with no other call in between.
-    void setPower(LONG state);
+    // the one that powers it up: reach `power` first.
+    void setPower(const ComPtr<IPowerControl>& power, LONG state);
 
   private:
     ComPtr<IProduct> product_;

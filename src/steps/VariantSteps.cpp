@@ -35,17 +35,21 @@ struct ReadMode {
 
 struct PowerCycleOrModeRestore {
     static void run(VariantContext& c) {
-        // A package after which the run stops ends as the last one does.
-        const bool runGoesOn = !c.last && !c.stop.stopAsked();
-        if (c.options.powerDownBetweenVariants && runGoesOn) {
+        // A package after which the run stops ends as the last one does,
+        // also when the stop is asked for while the power control is reached.
+        if (c.options.powerDownBetweenVariants && !c.last && !c.stop.stopAsked()) {
             c.screen.status("Power down.");
-            c.phone.setPower(kPowerDown);
-            c.stop.pauseUnlessStopped(static_cast<unsigned long>(c.options.powerDownTimeMs));
-            c.screen.status("Power up.");
-            c.phone.setPower(kPowerUp);
-        } else if (c.savedMode != -1) {
-            call(c.productMode, &IProductMode::SetMode, c.savedMode);
+            auto power = c.phone.powerControl();
+            if (!c.stop.stopAsked()) {
+                c.phone.setPower(power, kPowerDown);
+                c.stop.pauseUnlessStopped(static_cast<unsigned long>(c.options.powerDownTimeMs));
+                c.screen.status("Power up.");
+                c.phone.setPower(c.phone.powerControl(), kPowerUp);
+                return;
+            }
         }
+        if (c.savedMode != -1)
+            call(c.productMode, &IProductMode::SetMode, c.savedMode);
     }
 };
 

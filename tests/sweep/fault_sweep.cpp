@@ -21,9 +21,10 @@
 // ends, then the run) or two (the run stops at once and puts the phone back),
 // then lets the call return; every run is judged by StopChecks.h. --full
 // stops at every N with one press and with two; the sample at every call
-// that changes the phone, at the call just before every call that puts it
-// back, and every stop-stride-th N (default 30), with the presses the seed
-// chooses. --presses (1 or 2) and --n narrow it.
+// that changes the phone and every stop-stride-th N (default 30), with the
+// presses the seed chooses, and with one press at the call just before every
+// change, with two at the call just before every call that puts it back.
+// --presses (1 or 2) and --n narrow it.
 //
 // Last the station: the default steps on two phones (-cf), the second phone's
 // N-th operation failing while the first is sound; every run is judged by
@@ -109,8 +110,7 @@ const char* const kChangingCalls[] = {"IConnection.Open(",
                                       "IProductMode.SetMode("};
 
 // The calls that put the phone back. The calls that lead to one (the services
-// it is reached through) must not forget the change before it is undone: the
-// sample stops at the call just before each.
+// it is reached through) must not forget the change before it is undone.
 const char* const kPuttingBackCalls[] = {"IFlasher.Finish(",         "ICertificates.Erase(",
                                          "IModeControl.Restart(",    "IPowerControl.SetPower(1)",
                                          "IConnectionSharing.Stop(", "IConnection.Close("};
@@ -269,14 +269,24 @@ std::vector<std::pair<long, int>> stopSample(const Settings& s,
         if (s.n && n != s.n)
             continue;
         const bool changing = startsWithOneOf(journal[n - 1], kChangingCalls);
+        const bool strided = (n - 1) % s.stopStride == offset;
+        // Just before a change, one press must still keep the change from
+        // being made when the run stops after this package; just before a
+        // call that puts the phone back, two must still find it changed.
+        const bool beforeChange = n < count && startsWithOneOf(journal[n], kChangingCalls);
         const bool beforePuttingBack = n < count && startsWithOneOf(journal[n], kPuttingBackCalls);
-        if (!(s.full || s.n || changing || beforePuttingBack || (n - 1) % s.stopStride == offset))
+        if (!(s.full || s.n || changing || strided || beforeChange || beforePuttingBack))
             continue;
-        // The sample takes one press and two in turns, from where the seed says.
+        // Otherwise the sample takes one press and two in turns, from where
+        // the seed says.
         const int inTurn = 1 + static_cast<int>((s.seed + stops.size()) % 2);
-        for (int presses = 1; presses <= 2; ++presses)
-            if (s.presses ? s.presses == presses : s.full || s.n || inTurn == presses)
+        for (int presses = 1; presses <= 2; ++presses) {
+            const bool wanted = s.full || s.n || (presses == 1 && beforeChange) ||
+                                (presses == 2 && beforePuttingBack) ||
+                                ((changing || strided) && inTurn == presses);
+            if (s.presses ? s.presses == presses : wanted)
                 stops.emplace_back(n, presses);
+        }
     }
     return stops;
 }
