@@ -22,8 +22,8 @@
 // then lets the call return; every run is judged by StopChecks.h. --full
 // stops at every N with one press and with two; the sample at every call
 // that changes the phone and every stop-stride-th N (default 30), with the
-// presses the seed chooses, and with one press at the call just before every
-// change, with two at the call just before every call that puts it back.
+// presses the seed chooses, and with one press at the call just before the
+// power-down, with two at the call just before every call that puts it back.
 // --presses (1 or 2) and --n narrow it.
 //
 // Last the station: the default steps on two phones (-cf), the second phone's
@@ -114,6 +114,11 @@ const char* const kChangingCalls[] = {"IConnection.Open(",
 const char* const kPuttingBackCalls[] = {"IFlasher.Finish(",         "ICertificates.Erase(",
                                          "IModeControl.Restart(",    "IPowerControl.SetPower(1)",
                                          "IConnectionSharing.Stop(", "IConnection.Close("};
+
+// The change that a run stopped after its package must not make: the
+// power-down before the next package. One press just before it (while the
+// services it goes through are reached) must keep it from being made.
+const char* const kPowerDown[] = {"IPowerControl.SetPower(0)"};
 
 bool startsWithOneOf(const std::string& line, const auto& starts) {
     return std::any_of(std::begin(starts), std::end(starts),
@@ -270,18 +275,18 @@ std::vector<std::pair<long, int>> stopSample(const Settings& s,
             continue;
         const bool changing = startsWithOneOf(journal[n - 1], kChangingCalls);
         const bool strided = (n - 1) % s.stopStride == offset;
-        // Just before a change, one press must still keep the change from
-        // being made when the run stops after this package; just before a
-        // call that puts the phone back, two must still find it changed.
-        const bool beforeChange = n < count && startsWithOneOf(journal[n], kChangingCalls);
+        // Just before the power-down, one press must still keep it from
+        // being made; just before a call that puts the phone back, two must
+        // still find the phone changed.
+        const bool beforePowerDown = n < count && startsWithOneOf(journal[n], kPowerDown);
         const bool beforePuttingBack = n < count && startsWithOneOf(journal[n], kPuttingBackCalls);
-        if (!(s.full || s.n || changing || strided || beforeChange || beforePuttingBack))
+        if (!(s.full || s.n || changing || strided || beforePowerDown || beforePuttingBack))
             continue;
         // Otherwise the sample takes one press and two in turns, from where
         // the seed says.
         const int inTurn = 1 + static_cast<int>((s.seed + stops.size()) % 2);
         for (int presses = 1; presses <= 2; ++presses) {
-            const bool wanted = s.full || s.n || (presses == 1 && beforeChange) ||
+            const bool wanted = s.full || s.n || (presses == 1 && beforePowerDown) ||
                                 (presses == 2 && beforePuttingBack) ||
                                 ((changing || strided) && inTurn == presses);
             if (s.presses ? s.presses == presses : wanted)
