@@ -96,6 +96,16 @@ WORD colourOf(StatusColour colour) {
                                            : kNormalColour;
 }
 
+// The station's options as its log and run report show them: the connection
+// is every phone's.
+RunOptions withEveryPhone(const RunOptions& options) {
+    RunOptions shown = options;
+    shown.connectionString.clear();
+    for (const std::string& connection : options.phoneConnections)
+        shown.connectionString += (shown.connectionString.empty() ? "" : "; ") + connection;
+    return shown;
+}
+
 // "USB DEVICE_INDEX:2" for "BUS_NAME:USB DEVICE_INDEX:2".
 std::string shownConnection(const std::string& connection) {
     const std::string bus = "BUS_NAME:";
@@ -141,6 +151,8 @@ class Station {
     }
     int finish();
     void writeReport(const std::string& line, bool isRunStart = false);
+    // A phone's variant record, with the phone named in it.
+    void writeVariantRecord(const Phone& phone, const std::string& line);
     std::string runStartLine(bool replaced) const;
 
     std::string version_;
@@ -185,11 +197,7 @@ void Station::begin() {
     logClaim_ = claimLogNumber(options_.logFolder(), options_.currentDirectory);
     log_.setPath(logFilePath(options_.logFolder(), logClaim_.number));
 
-    RunOptions shown = options_;
-    shown.connectionString.clear();
-    for (const std::string& connection : options_.phoneConnections)
-        shown.connectionString += (shown.connectionString.empty() ? "" : "; ") + connection;
-    for (const std::string& line : runConfigurationLines(shown, log_.path()))
+    for (const std::string& line : runConfigurationLines(withEveryPhone(options_), log_.path()))
         writeLine(line);
     writeLine("Phones : " + std::to_string(phones_.size()) +
               ", each run by a quarn process of "
@@ -237,13 +245,9 @@ void Station::begin() {
 }
 
 std::string Station::runStartLine(bool replaced) const {
-    RunOptions reported = options_;
-    reported.connectionString.clear();
-    for (const std::string& connection : options_.phoneConnections)
-        reported.connectionString += (reported.connectionString.empty() ? "" : "; ") + connection;
     return RunReportLines(ansiToUtf8, run_)
         .runStart({reportTimeNow(), replaced, version_, log_.path(), productApiPath_, std::nullopt,
-                   reported});
+                   withEveryPhone(options_)});
 }
 
 void Station::writeReport(const std::string& line, bool isRunStart) {
@@ -373,9 +377,7 @@ void Station::handle(Phone& phone, const StationMessage& m) {
         if (!m.csvRow.empty()) {
             writeReport(m.csvRow);
         } else if (!m.record.empty()) {
-            const auto line = variantLineWithPhone(
-                m.record, phone.number, ansiToUtf8(phone.connection), ansiToUtf8(phone.logFile));
-            writeReport(line.value_or(m.record));
+            writeVariantRecord(phone, m.record);
         }
         break;
     }
@@ -433,7 +435,10 @@ void Station::failPackage(Phone& phone, std::size_t position, const ReportFailur
     record.position = position + 1;
     record.count = options_.variantPackages.size();
     record.failure = failure;
-    const std::string line = RunReportLines(ansiToUtf8, run_).variant(record);
+    writeVariantRecord(phone, RunReportLines(ansiToUtf8, run_).variant(record));
+}
+
+void Station::writeVariantRecord(const Phone& phone, const std::string& line) {
     writeReport(variantLineWithPhone(line, phone.number, ansiToUtf8(phone.connection),
                                      ansiToUtf8(phone.logFile))
                     .value_or(line));

@@ -280,13 +280,45 @@ void checkResumeList(const std::vector<std::string>& packages, const std::vector
                            (expected.empty() ? "none is due" : "the whole batch or none is due"));
 }
 
+bool endedAsHang(const RunOutcome& outcome, Verdict& verdict) {
+    if (!outcome.result.timedOut)
+        return false;
+    verdict.hang = true;
+    verdict.problems.push_back("hang: ended after the time limit");
+    return true;
+}
+
+ReportRecords readReport(const RunOutcome& outcome, std::vector<std::string>& problems) {
+    ReportRecords report;
+    if (!outcome.report) {
+        problems.push_back("no run report");
+        return report;
+    }
+    for (const auto& line : e2e::lines(*outcome.report)) {
+        try {
+            const nlohmann::json record = nlohmann::json::parse(line);
+            const std::string kind = record.value("record", "");
+            if (kind == "run_start")
+                ++report.runStarts;
+            else if (kind == "run_end")
+                report.runEnds.push_back(record);
+            else if (kind == "variant")
+                report.variants.push_back(record);
+        } catch (const nlohmann::json::exception&) {
+            problems.push_back("a run report line that is no JSON record: " + line);
+        }
+    }
+    if (report.runStarts != 1 || report.runEnds.size() != 1)
+        problems.push_back("run report with " + std::to_string(report.runStarts) +
+                           " run_start and " + std::to_string(report.runEnds.size()) +
+                           " run_end records");
+    return report;
+}
+
 Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome) {
     Verdict verdict;
-    if (outcome.result.timedOut) {
-        verdict.hang = true;
-        verdict.problems.push_back("hang: ended after the time limit");
+    if (endedAsHang(outcome, verdict))
         return verdict;
-    }
     checkExitCode(outcome, verdict);
     auto& problems = verdict.problems;
     const std::vector<std::string> texts = logTexts(outcome.log.value_or(""), problems);

@@ -6,6 +6,8 @@
 #include "Outcomes.h"
 #include "SweepBench.h"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -45,7 +47,19 @@ struct Verdict {
 
 Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome);
 
-// Pieces of checkRun that the checks of stopped runs share.
+// Pieces of checkRun that the checks of stopped runs and of stations share.
+
+// A run that the sweep ended at its time limit: a hang, with nothing more to
+// judge.
+bool endedAsHang(const RunOutcome& outcome, Verdict& verdict);
+// The run report's records by kind. No report, a line that is no JSON
+// record, and anything but one run_start and one run_end are problems.
+struct ReportRecords {
+    std::vector<nlohmann::json> variants;
+    std::vector<nlohmann::json> runEnds;
+    long runStarts = 0;
+};
+ReportRecords readReport(const RunOutcome& outcome, std::vector<std::string>& problems);
 
 // "NAME (i/n) : ": the file name without its extension, the position and count.
 std::string labelOf(const std::string& path, std::size_t position, std::size_t count);

@@ -38,33 +38,13 @@ std::string listOf(const std::vector<std::string>& paths) {
 std::map<std::size_t, Json> variantRecords(const RunOutcome& outcome, std::size_t count,
                                            std::vector<std::string>& problems) {
     std::map<std::size_t, Json> records;
-    if (!outcome.report) {
-        problems.push_back("no run report");
-        return records;
-    }
-    int starts = 0, ends = 0;
-    for (const auto& line : e2e::lines(*outcome.report)) {
-        Json record;
-        try {
-            record = Json::parse(line);
-        } catch (const Json::exception&) {
-            problems.push_back("a run report line that is no JSON record: " + line);
-            continue;
-        }
-        const std::string kind = record.value("record", "");
-        starts += kind == "run_start";
-        ends += kind == "run_end";
-        if (kind != "variant")
-            continue;
+    for (const Json& record : readReport(outcome, problems).variants) {
         const std::size_t position = record.value("position", std::size_t{0});
         if (position < 1 || position > count || record.value("count", std::size_t{0}) != count)
             problems.push_back("a variant record at position " + std::to_string(position));
         else if (!records.emplace(position, record).second)
             problems.push_back("two variant records for package " + std::to_string(position));
     }
-    if (starts != 1 || ends != 1)
-        problems.push_back("run report with " + std::to_string(starts) + " run_start and " +
-                           std::to_string(ends) + " run_end records");
     return records;
 }
 
@@ -72,11 +52,8 @@ std::map<std::size_t, Json> variantRecords(const RunOutcome& outcome, std::size_
 
 Verdict checkStationRun(const StationFacts& facts, const RunOutcome& outcome) {
     Verdict verdict;
-    if (outcome.result.timedOut) {
-        verdict.hang = true;
-        verdict.problems.push_back("hang: ended after the time limit");
+    if (endedAsHang(outcome, verdict))
         return verdict;
-    }
     auto& problems = verdict.problems;
     const std::string& output = outcome.result.output;
     // A phone process that crashed or hung is the station's news, not a

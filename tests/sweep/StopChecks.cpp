@@ -36,39 +36,6 @@ std::string loadLine(const std::string& package) {
     return "IVariantPackageLoader.Load(\"" + package + "\")";
 }
 
-struct Report {
-    std::vector<Json> variants;
-    std::vector<Json> runEnds;
-    long runStarts = 0;
-};
-
-Report readReport(const RunOutcome& outcome, std::vector<std::string>& problems) {
-    Report report;
-    if (!outcome.report) {
-        problems.push_back("no run report");
-        return report;
-    }
-    for (const auto& line : e2e::lines(*outcome.report)) {
-        try {
-            const Json record = Json::parse(line);
-            const std::string kind = record.value("record", "");
-            if (kind == "run_start")
-                ++report.runStarts;
-            else if (kind == "run_end")
-                report.runEnds.push_back(record);
-            else if (kind == "variant")
-                report.variants.push_back(record);
-        } catch (const Json::exception&) {
-            problems.push_back("a run report line that is no JSON record: " + line);
-        }
-    }
-    if (report.runStarts != 1 || report.runEnds.size() != 1)
-        problems.push_back("run report with " + std::to_string(report.runStarts) +
-                           " run_start and " + std::to_string(report.runEnds.size()) +
-                           " run_end records");
-    return report;
-}
-
 // What the package under way had changed on the phone when the held call
 // returned (the journal of the run without a stop, up to the held call),
 // and the call that must follow the stop to put it back.
@@ -106,12 +73,9 @@ void checkPutBack(const StopFacts& facts, const RunOutcome& outcome, long packag
 
 Verdict checkStoppedRun(const StopFacts& facts, const RunOutcome& outcome) {
     Verdict verdict;
-    auto& problems = verdict.problems;
-    if (outcome.result.timedOut) {
-        verdict.hang = true;
-        problems.push_back("hang: ended after the time limit");
+    if (endedAsHang(outcome, verdict))
         return verdict;
-    }
+    auto& problems = verdict.problems;
     if (!outcome.held || !outcome.pressed)
         problems.push_back(outcome.held ? "the presses could not be delivered"
                                         : "the held operation was never reached");
@@ -151,7 +115,7 @@ Verdict checkStoppedRun(const StopFacts& facts, const RunOutcome& outcome) {
         }
 
     // Stopped, and how: a press before the closing always stops the run.
-    const Report report = readReport(outcome, problems);
+    const ReportRecords report = readReport(outcome, problems);
     const unsigned long code = outcome.result.exitCode;
     const Json runEnd = report.runEnds.empty() ? Json::object() : report.runEnds.front();
     const bool stopped = runEnd.contains("stopped");
