@@ -237,6 +237,14 @@ std::vector<long> sampleOf(const Settings& s, long count, std::size_t set, std::
 struct Row {
     std::string set, mode;
     long runs = 0, crashes = 0, hangs = 0, invariantFailures = 0;
+
+    void count(const Verdict& verdict) {
+        ++runs;
+        crashes += verdict.crash ? 1 : 0;
+        hangs += verdict.hang ? 1 : 0;
+        invariantFailures += verdict.invariantFailure() ? 1 : 0;
+    }
+    bool clean() const { return crashes == 0 && hangs == 0 && invariantFailures == 0; }
 };
 
 void printTable(const std::vector<Row>& rows) {
@@ -318,10 +326,7 @@ void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& row
         const RunOutcome outcome = bench.run(options, "", kTimeLimitMs, StopPlan{n, presses});
         const Verdict verdict = checkStoppedRun(facts, outcome);
         Row& row = byPresses[presses - 1];
-        ++row.runs;
-        row.crashes += verdict.crash ? 1 : 0;
-        row.hangs += verdict.hang ? 1 : 0;
-        row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+        row.count(verdict);
         if (!verdict.problems.empty() && shown++ < kShownFailures)
             report("stop at N = " + std::to_string(n) + " (" + reference.journal[n - 1] + "), " +
                        std::to_string(presses) + " press(es); repeat with --stops-only --n " +
@@ -329,7 +334,7 @@ void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& row
                    outcome, verdict);
     }
     for (const Row& row : byPresses) {
-        clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+        clean = clean && row.clean();
         if (row.runs)
             rows.push_back(row);
     }
@@ -374,17 +379,14 @@ void runStation(const Settings& settings, SweepBench& bench, std::vector<Row>& r
                                         " = " + mode.failure + "\n";
             const RunOutcome outcome = bench.runStation(options, profile, kPhones, kTimeLimitMs);
             const Verdict verdict = checkStationRun(facts, outcome);
-            ++row.runs;
-            row.crashes += verdict.crash ? 1 : 0;
-            row.hangs += verdict.hang ? 1 : 0;
-            row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+            row.count(verdict);
             if (!verdict.problems.empty() && shown++ < kShownFailures)
                 report("two phones, " + mode.name + ", phone 2's N = " + std::to_string(n) + " (" +
                            journal[n - 1] + "); repeat with --station-only --n " +
                            std::to_string(n),
                        outcome, verdict);
         }
-        clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+        clean = clean && row.clean();
         rows.push_back(row);
     }
 }
@@ -450,10 +452,7 @@ int runSweep(const Settings& settings) {
                     mode.rule + std::to_string(n) + " = " + mode.failure + "\n";
                 const RunOutcome outcome = bench.run(options, profile, kTimeLimitMs);
                 const Verdict verdict = checkRun(facts, outcome);
-                ++row.runs;
-                row.crashes += verdict.crash ? 1 : 0;
-                row.hangs += verdict.hang ? 1 : 0;
-                row.invariantFailures += verdict.invariantFailure() ? 1 : 0;
+                row.count(verdict);
                 if (!verdict.problems.empty() && shown++ < kShownFailures)
                     report(set.name + ", " + mode.name + ", N = " + std::to_string(n) + " (" +
                                reference.journal[n - 1] + "); repeat with --set " +
@@ -461,7 +460,7 @@ int runSweep(const Settings& settings) {
                                std::to_string(n),
                            outcome, verdict);
             }
-            clean = clean && row.crashes == 0 && row.hangs == 0 && row.invariantFailures == 0;
+            clean = clean && row.clean();
             rows.push_back(row);
         }
     }
