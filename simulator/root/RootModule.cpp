@@ -46,3 +46,11 @@ extern "C" LONG WINAPI LiveObjectCount() {
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
     return sim::moduleReferences() == 0 && sim::pendingWork() == 0 ? S_OK : S_FALSE;
 }
+
+// The DLL's own entry point, which has nothing to do. Without one, the linker
+// takes the first DllMain that a linked library offers: Crypto++'s, which
+// reads this whole file and runs the library's self-tests at every load
+// (about half of a short run's time under Wine).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}
