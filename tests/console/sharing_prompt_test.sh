@@ -57,8 +57,8 @@ for ((try = 1; ; try++)); do
          WINEDLLOVERRIDES='mscoree,mshtml=' PRODUCTAPI_SIM_JOURNAL='$journal' \
          wine '$exe' -v '$vpl' -sf -ss -sv -pl '$first_log' -cs $port,rw,1; \
          echo \$? > '$work/exit'; sleep 60"
-    if wait_for 'screen | grep -qF "$banner" || [ -f "$work/exit" ]' 60 &&
-        screen | grep -qF "$banner"; then
+    if wait_for 'grep -qF "$banner" <<<"$(screen)" || [ -f "$work/exit" ]' 60 &&
+        grep -qF "$banner" <<<"$(screen)"; then
         break
     fi
     [ "$try" -lt 4 ] || fail "quarn never started"
@@ -66,7 +66,7 @@ for ((try = 1; ; try++)); do
     tmux -L "$socket" kill-session -t prompt
     sleep "$try"
 done
-wait_for 'screen | grep -qF "$prompt"' 60 || fail "no sharing prompt"
+wait_for 'grep -qF "$prompt" <<<"$(screen)"' 60 || fail "no sharing prompt"
 
 # Other keys keep it waiting.
 tmux -L "$socket" send-keys -t prompt Enter
@@ -75,7 +75,7 @@ tmux -L "$socket" send-keys -t prompt Escape
 sleep 2
 [ ! -f "$work/exit" ] || fail "the run went on without the space bar"
 grep -q '^IVariantPackageLoader.Load' "$work/journal.txt" && fail "a package was loaded before the space bar"
-screen | grep -qF "$prompt" || fail "the prompt vanished before the space bar"
+grep -qF "$prompt" <<<"$(screen)" || fail "the prompt vanished before the space bar"
 
 # The port is held now: a second run cannot share it.
 set +e
@@ -95,8 +95,8 @@ grep -qF "Error in start connection sharing. Please close all other applications
 tmux -L "$socket" send-keys -t prompt ' '
 wait_for '[ -f "$work/exit" ]' 60 || fail "the space bar did not continue the run"
 [ "$(cat "$work/exit")" = 0 ] || fail "run ended with $(cat "$work/exit")"
-screen | grep -qF "$prompt" && fail "the prompt was not blanked"
-screen | grep -qF "QM7_Sample (1/1) : done." || fail "no success line"
+grep -qF "$prompt" <<<"$(screen)" && fail "the prompt was not blanked"
+grep -qF "QM7_Sample (1/1) : done." <<<"$(screen)" || fail "no success line"
 log="$work/first/quarn_00.log"
 for line in "Connection opened." "Connection sharing started." "Connection sharing stopped." \
     "Connection closed."; do

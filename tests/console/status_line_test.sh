@@ -21,7 +21,7 @@ plain=$(tmux_screen)
 # (SGR 92, or 1;32 where tmux renders bright as bold). No progress text is left
 # on a line of its own: each was overwritten in place.
 expect_match "$screen" $'KALO_Sample \\(24/24\\) : (\e\\[[0-9;]*m)+done\\.'
-echo "$screen" | grep -qE $'\e\\[(1;)?(92|32)m' || fail "no green text on the screen"
+grep -qE $'\e\\[(1;)?(92|32)m' <<<"$screen" || fail "no green text on the screen"
 if echo "$plain" | grep -E '^(QM7|KALO)_Sample \([0-9]+/24\) : Flashing phone' >/dev/null; then
     fail "a progress line was left behind instead of being redrawn:\n$plain"
 fi

@@ -153,6 +153,6 @@ journal=$batch/journal.txt
 grep -q '^IVariantPackageLoader.Load' "$journal" && fail "a package was loaded after the stop"
 [ "$(grep -c '^IConnectionSharing.Stop' "$journal")" = 1 ] || fail "sharing not stopped once"
 [ "$(grep -c '^IConnection.Close' "$journal")" = 1 ] || fail "connection not closed once"
-tmux_screen | grep -qF 'Press Space bar to continue.' && fail "the prompt was not blanked"
+grep -qF 'Press Space bar to continue.' <<<"$(tmux_screen)" && fail "the prompt was not blanked"
 log_has "$batch/quarn_00.log" "Connection sharing stopped."
 echo "stop run: ok"

@@ -18,8 +18,11 @@ fail() {
     exit 1
 }
 
+# The greps read a here-string, not a pipe: under pipefail, a writer that
+# grep -q leaves behind at its first match (bash's echo writes a line at a
+# time) dies of SIGPIPE and fails the pipeline, match or not.
 expect_match() {
-    echo "$1" | grep -qE "$2" || fail "no match for: $2\n--- screen ---\n$1"
+    grep -qE "$2" <<<"$1" || fail "no match for: $2\n--- screen ---\n$1"
 }
 
 tmux_stop() {
@@ -65,7 +68,7 @@ tmux_run() {
         if tmux_started 60; then
             tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
             tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
-            tmux_history | grep -q "$banner" && return 0
+            grep -q "$banner" <<<"$(tmux_history)" && return 0
         fi
         printf 'quarn did not start (try %d of %d); the pane showed:\n%s\n' "$try" \
             "$start_tries" "$(tmux_history)" >&2
@@ -82,7 +85,7 @@ banner='Trevik Product Verification File Generator'
 tmux_poll() {
     local i
     for ((i = 0; i < $3 * 5; i++)); do
-        "$1" | grep -qE "$2" && return 0
+        grep -qE "$2" <<<"$("$1")" && return 0
         sleep 0.2
     done
     return 1
