@@ -1,6 +1,7 @@
 #include "common/OperationGate.h"
 
 #include "common/Text.h"
+#include "platform/WholeFile.h"
 
 #include <oleauto.h>
 
@@ -131,25 +132,13 @@ void OperationGate::holdIfAsked(long number, const std::string& name, long call)
         return;
     // The file tells the test which call is held; the test removes it to let
     // the call go on. A test that never does is not waited for forever.
-    // It is written whole under another name and then renamed, so that a
-    // test that sees it never reads it half written.
-    const std::wstring path = wide(*heldBy);
-    const std::wstring partPath = path + L".part";
-    HANDLE file = CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    // The process too, so that a test can act on the one client that waits.
+    // It is written whole, so that a test that sees it never reads it half
+    // written; the process too, so that a test can act on the one client
+    // that waits.
     const std::string text = name + "\nprocess " + std::to_string(GetCurrentProcessId()) + "\n";
-    DWORD written = 0;
-    const bool whole =
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE &&
-        written == text.size();
-    CloseHandle(file);
-    if (!whole || !MoveFileExW(partPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(partPath.c_str());
+    if (!quarn::writeWholeFile(*heldBy, text))
         return;
-    }
+    const std::wstring path = wide(*heldBy);
     constexpr ULONGLONG kLongestHoldMs = 120000;
     const ULONGLONG until = GetTickCount64() + kLongestHoldMs;
     while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < until)
