@@ -44,8 +44,9 @@ const std::set<std::string> kKnownKeys = {
 
 // What the real Product API refuses; each is enforced unless "strict.NAME = false".
 const std::set<std::string> kStrictRules = {
-    "flasher_needs_connection", "connection_states", "unload_with_live_objects", "certificate_mode",
-    "set_mode_offline",         "constants",         "object_origins",
+    "flasher_needs_connection", "connection_states",   "unload_with_live_objects",
+    "certificate_mode",         "set_mode_offline",    "constants",
+    "object_origins",           "flash_session_owner",
 };
 
 const std::vector<std::string> kPrefixes = {"info.",      "setting.",    "verification.",

@@ -91,7 +91,10 @@ bool fileExists(const std::wstring& path) {
 
 class Flasher : public SimObject<IFlasher, IConnectionPointContainer> {
   public:
-    using SimObject::SimObject;
+    explicit Flasher(SessionPtr session) : SimObject(std::move(session)) {
+        std::lock_guard lock(this->session().mutex);
+        number_ = ++this->session().lastFlasherNumber;
+    }
 
     STDMETHODIMP SetOption(LONG option, LONG value) override {
         return op<IFlasher>("IFlasher.SetOption", args(option, value), [&] {
@@ -133,6 +136,12 @@ class Flasher : public SimObject<IFlasher, IConnectionPointContainer> {
                 fail("The flash file list is not this flasher's own list (IFlasher.Files)",
                      E_INVALIDARG);
             session().requireOnline();
+            {
+                // The phone's flash is under way from here, failed or not,
+                // until this flasher finishes it.
+                std::lock_guard lock(session().mutex);
+                session().unfinishedFlashBy = number_;
+            }
             for (const std::wstring& path : paths)
                 if (!fileExists(path))
                     fail("Flash file not found: " + utf8(path),
@@ -146,8 +155,20 @@ class Flasher : public SimObject<IFlasher, IConnectionPointContainer> {
         });
     }
     STDMETHODIMP Finish() override {
-        return op<IFlasher>("IFlasher.Finish", "", [&] {
+        // A flasher answers for its own flash only: the Finish of another
+        // leaves it unfinished, and its journal line says so.
+        const bool ownerOnly = session().profile().strict("flash_session_owner");
+        bool othersLeftOpen = false;
+        {
+            std::lock_guard lock(session().mutex);
+            othersLeftOpen = ownerOnly && session().unfinishedFlashBy != 0 &&
+                             session().unfinishedFlashBy != number_;
+        }
+        return op<IFlasher>("IFlasher.Finish", othersLeftOpen ? kOthersFlashLeftOpen : "", [&] {
             session().requireConnectionWhenStrict("flasher_needs_connection");
+            std::lock_guard lock(session().mutex);
+            if (!ownerOnly || session().unfinishedFlashBy == number_)
+                session().unfinishedFlashBy = 0;
         });
     }
     STDMETHODIMP get_Settings(IDataItems** items) override {
@@ -189,6 +210,9 @@ class Flasher : public SimObject<IFlasher, IConnectionPointContainer> {
     }
 
   private:
+    static constexpr const char* kOthersFlashLeftOpen =
+        "<another flasher's flash stays unfinished>";
+
     quarn::ComPtr<FlashFileList> fileList() {
         std::lock_guard lock(mutex_);
         if (!files_) {
@@ -200,6 +224,7 @@ class Flasher : public SimObject<IFlasher, IConnectionPointContainer> {
         return files_;
     }
 
+    long number_ = 0;
     std::mutex mutex_;
     quarn::ComPtr<FlashFileList> files_;
     std::shared_ptr<EventSinks> events_ = std::make_shared<EventSinks>(DIID_IFlasherEvents);

@@ -42,6 +42,10 @@ class Session {
     int lastSequence = 0;
     std::vector<std::uint8_t> lastReply;
     std::shared_ptr<SharingServer> sharing;
+    // The flasher whose flash the phone has begun and not yet finished (its
+    // number, see newFlasherNumber); 0 when none is unfinished.
+    long unfinishedFlashBy = 0;
+    long lastFlasherNumber = 0;
 
     // Raise SimError unless the connection is open (and the phone online).
     void requireConnection();

@@ -6,6 +6,8 @@
 #include "productapi/ComCall.h"
 #include "productapi/Events.h"
 
+#include "QuarnRun.h"
+
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
@@ -747,16 +749,24 @@ TEST_F(SimulatorTest, UnloadKeepsTheRootDllWhileItsObjectsLive) {
 }
 
 // Every strict rule refuses its call with a description naming what is wrong,
-// and its profile key relaxes it: then the same calls succeed.
+// and its profile key relaxes it: then the same calls succeed. A rule that
+// refuses nothing writes its journal line instead.
 TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
     const std::vector<std::uint8_t> certificateBytes = {'a', 'b', 'c'};
     Variant certificate = makeByteArray(certificateBytes);
     const std::string sprPath = tempFile("strict.spr");
+    auto powerControl = [&] {
+        return get(get(product_, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
+    };
     struct Case {
         const char* what;
         const char* rule;
         std::function<void()> calls; // the last call is the one the rule refuses
         const char* descriptionPart;
+        // A rule that refuses nothing: the journal line that its calls get
+        // under the rule, how many times, and never relaxed.
+        const char* journalLine = nullptr;
+        long journalLineTimes = 0;
     };
     const Case cases[] = {
         {"Finish without a connection", "flasher_needs_connection",
@@ -777,6 +787,16 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
         {"sharing Stop without Start", "connection_states",
          [&] { call(get(openConnection(), &IConnection::get_Sharing), &IConnectionSharing::Stop); },
          "not started"},
+        {"sharing Stop on a closed connection", "connection_states",
+         [&] {
+             auto connection = openConnection();
+             auto sharing = get(connection, &IConnection::get_Sharing);
+             call(sharing, &IConnectionSharing::Start, static_cast<LONG>(e2e::freeLoopbackPort()),
+                  0L, 1L);
+             call(connection, &IConnection::Close);
+             call(sharing, &IConnectionSharing::Stop);
+         },
+         "not open"},
         {"certificate write outside flash mode", "certificate_mode",
          [&] {
              openConnection();
@@ -797,6 +817,26 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
              call(modeControl(), &IModeControl::Restart);
              get(mode(), &IProductMode::WaitForOnline, 1000L);
              call(certificates(), &ICertificates::Write, "R&D", certificate.get(), 2L);
+         },
+         "QM7 flash mode"},
+        {"certificate write after a mode change", "certificate_mode",
+         [&] {
+             openConnection();
+             traceOnAndFlashMode();
+             // The flash mode's own number: the mode stays, the flash mode goes.
+             call(mode(), &IProductMode::SetMode, 3L);
+             get(mode(), &IProductMode::WaitForOnline, 1000L);
+             call(certificates(), &ICertificates::Write, "R&D", certificate.get(), 2L);
+         },
+         "QM7 flash mode"},
+        {"certificate erase after a power cycle", "certificate_mode",
+         [&] {
+             openConnection();
+             traceOnAndFlashMode();
+             call(powerControl(), &IPowerControl::SetPower, 0L);
+             call(powerControl(), &IPowerControl::SetPower, 1L);
+             get(mode(), &IProductMode::WaitForOnline, 1000L);
+             call(certificates(), &ICertificates::Erase, "R&D", 2L);
          },
          "QM7 flash mode"},
         {"flash mode of another platform", "certificate_mode",
@@ -845,6 +885,12 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
              get(generator(), &ISprGenerator::CreateDataItems, 0L, 0L, "SimpleProductVerification");
          },
          "first data item argument 0"},
+        {"data items 1, 1", "constants",
+         [&] {
+             openConnection();
+             get(generator(), &ISprGenerator::CreateDataItems, 1L, 1L, "SimpleProductVerification");
+         },
+         "second data item argument 1"},
         {"generation flags 1", "constants",
          [&] {
              openConnection();
@@ -902,6 +948,23 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
              call(loader_, &IProductApiLoader::Unload);
          },
          "still alive"},
+        // Another flasher's Finish leaves the flash unfinished (so a second
+        // one finds it still so); the Finish of the flasher that flashed
+        // ends it, so that a later Finish of the other is plain again.
+        {"Finish of a flasher that did not flash", "flash_session_owner",
+         [&] {
+             openConnection();
+             loadPackage("QM7_Sample.vpl");
+             auto flashing = flasher();
+             call(flashing, &IFlasher::Flash,
+                  queryInterface<IFlashFiles>(get(flashing, &IFlasher::get_Files)));
+             auto other = flasher();
+             call(other, &IFlasher::Finish);
+             call(other, &IFlasher::Finish);
+             call(flashing, &IFlasher::Finish);
+             call(other, &IFlasher::Finish);
+         },
+         nullptr, "IFlasher.Finish(<another flasher's flash stays unfinished>)", 2},
     };
     for (const Case& c : cases) {
         for (bool relaxed : {false, true}) {
@@ -909,7 +972,12 @@ TEST_F(SimulatorTest, StrictRulesRefuseWhatTheProductApiRefuses) {
             useProfile(relaxed ? std::string("strict.") + c.rule + " = false\n" : "");
             load();
             auto failure = failureOf(c.calls);
-            if (relaxed) {
+            if (c.journalLine) {
+                EXPECT_FALSE(failure) << failure->description();
+                const auto written = journal();
+                EXPECT_EQ(std::count(written.begin(), written.end(), c.journalLine),
+                          relaxed ? 0 : c.journalLineTimes);
+            } else if (relaxed) {
                 EXPECT_FALSE(failure) << failure->description();
             } else if (!failure) {
                 ADD_FAILURE() << "not refused";
