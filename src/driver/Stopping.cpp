@@ -35,11 +35,10 @@ void PhoneRun::restoreSafeState() {
 
     PhoneChanges& changes = phone_.changes();
     const ComPtr<IProduct>& product = phone_.product();
-    if (changes.flasherInUse) {
+    if (changes.flasher) {
         attempt("finishing the flasher.", "Flasher finished.", [&] {
-            changes.flasherInUse = false;
-            call(get(get(product, &IProduct::get_FlashServices), &IFlashServices::get_Flasher),
-                 &IFlasher::Finish);
+            const ComPtr<IFlasher> flasher = std::move(changes.flasher);
+            call(flasher, &IFlasher::Finish);
         });
     }
     if (changes.rdCertificateEraser) {

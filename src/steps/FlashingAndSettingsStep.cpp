@@ -125,9 +125,8 @@ void writeSettings(VariantContext& c, const ComPtr<IFlasher>& flasher,
 } // namespace
 
 void FlashingAndSettingsStep::run(VariantContext& c) {
-    c.phone.changes().flasherInUse = true;
     runSteps(c);
-    c.phone.changes().flasherInUse = false;
+    c.phone.changes().flasher.reset();
 }
 
 void FlashingAndSettingsStep::runSteps(VariantContext& c) {
@@ -136,7 +135,17 @@ void FlashingAndSettingsStep::runSteps(VariantContext& c) {
         return;
 
     const ComPtr<IProduct>& product = c.phone.product();
-    auto flasher = get(get(product, &IProduct::get_FlashServices), &IFlashServices::get_Flasher);
+    auto flashServices = get(product, &IProduct::get_FlashServices);
+    // Kept in the phone's changes as the call hands it out, so that a stop at
+    // its return, or at any later one, finishes this flasher.
+    ComPtr<IFlasher>& inUse = c.phone.changes().flasher;
+    try {
+        call(flashServices, &IFlashServices::get_Flasher, inUse.put());
+    } catch (const ComError&) {
+        inUse.detach(); // nothing was handed out
+        throw;
+    }
+    const ComPtr<IFlasher> flasher = inUse;
     // Undone on every path out of the step, the failed online wait included.
     EventConnection flasherEvents(static_cast<IDispatch*>(&sink_), DIID_IFlasherEvents, cookie_);
     try {

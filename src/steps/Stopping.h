@@ -4,6 +4,9 @@
 // it. The requests themselves come from platform/StopSignal.
 
 #include "core/RunStop.h"
+#include "productapi/ComPtr.h"
+
+#include <ProductApi.h>
 
 #include <functional>
 #include <optional>
@@ -21,8 +24,11 @@ struct RunStopped {};
 // it, after the calls that lead to it: a stop right after any call sees what
 // the phone holds.
 struct PhoneChanges {
-    bool flasherInUse = false; // the flashing and settings step is under way
-    bool inFlashMode = false;  // the SIM lock step switched to flash mode
+    // The flasher of the flashing and settings step, from the call that hands
+    // it out to the step's end: a flash belongs to the flasher that began it,
+    // so the put-back finishes this one, never another.
+    ComPtr<IFlasher> flasher;
+    bool inFlashMode = false; // the SIM lock step switched to flash mode
     // Set while the R&D certificate that the SIM lock step wrote may be in
     // the phone: erases it from the phone in flash mode.
     std::function<void()> rdCertificateEraser;

@@ -53,8 +53,10 @@ class StoppedRun : public SampleBatch {
 // A second press while the phone is mid-step: the run stops when the call
 // under way returns, and puts back what the package had changed, each piece
 // logged: the R&D certificate written for the SIM lock erased and the phone
-// out of flash mode; the flasher finished; then the connection closed. The
-// package counts as failed, the next is never started.
+// out of flash mode; the flasher that flashed finished (the Finish of another
+// flasher would leave its flash unfinished, which the stand-in's journal
+// tells); then the connection closed. The package counts as failed, the next
+// is never started.
 TEST_F(StoppedRun, SecondPressPutsThePhoneBack) {
     struct Case {
         const char* held;                  // the call held while the keys are pressed
@@ -79,9 +81,14 @@ TEST_F(StoppedRun, SecondPressPutsThePhoneBack) {
          {"ISecurity.WriteSimLock(", "IFlasher.Flash("}},
         {"IFlasher.Flash.1",
          {},
-         {"IFlasher.Finish(", "IConnection.Close("},
+         {"IFlasher.Finish()", "IConnection.Close("},
          {"Flasher finished.", "Connection closed."},
          {"IFlasher.WriteSettings(", "ISprGenerator.Generate("}},
+        {"IFlasher.WriteSettings.1",
+         {},
+         {"IFlasher.Finish()", "IConnection.Close("},
+         {"Flasher finished.", "Connection closed."},
+         {"ISprGenerator.Generate("}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.held);
@@ -102,6 +109,8 @@ TEST_F(StoppedRun, SecondPressPutsThePhoneBack) {
             EXPECT_EQ(find(step, heldAt + 1), journal_.size()) << step << " after the stop:\n"
                                                                << journalFrom(heldAt);
         EXPECT_EQ(count("IConnection.Close("), 1u);
+        EXPECT_EQ(journalText_.find("flash stays unfinished"), std::string::npos)
+            << journalFrom(heldAt);
         EXPECT_EQ(count("IVariantPackageLoader.Load("), 1u) << "B was started";
         for (const auto& line : c.logLines)
             EXPECT_TRUE(logHas(line)) << line << "\n" << logContent_;
