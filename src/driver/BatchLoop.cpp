@@ -105,10 +105,12 @@ int PhoneRun::run() {
     // Closing: the lists, the summary, sharing stop and close.
     finishBatchSummary(count, notProcessed);
 
-    // A step may have closed the connection on the last package already.
+    // A step may have closed the connection on the last package already, or
+    // stopped sharing before a Close that failed: each is undone only while
+    // it holds.
     if (link.closed)
         return exitCode();
-    if (options_.shareConnection) {
+    if (link.sharingStarted) {
         call(link.sharing, &IConnectionSharing::Stop);
         link.sharingStarted = false;
         writeLogLine("Connection sharing stopped.");
@@ -129,8 +131,10 @@ void PhoneRun::runPackages(std::size_t& reached) {
             completeVariantReport();
             try {
                 phone_.closeConnection();
-            } catch (const ComError&) {
+            } catch (const ComError& cleanUp) {
                 // The failure that ended the run is the one to report.
+                screen_.log("Closing the connection after the failure failed: " +
+                            comErrorText(cleanUp));
             }
             throw;
         }

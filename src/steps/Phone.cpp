@@ -43,7 +43,9 @@ void Phone::closeConnection() {
     auto connection = connectionOf(product_);
     if (get(connection, &IConnection::IsOpen) == VARIANT_FALSE)
         return;
-    if (shareConnection_) {
+    // Sharing that an earlier closing stopped, whose Close then failed, is
+    // not stopped again.
+    if (shareConnection_ && connection_.sharingStarted) {
         connection_.sharingStarted = false;
         call(get(connection, &IConnection::get_Sharing), &IConnectionSharing::Stop);
     }

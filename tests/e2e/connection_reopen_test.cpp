@@ -101,6 +101,80 @@ TEST_F(ConnectionReopen, FailedFlashOnTheLastPackageClosesOnce) {
     EXPECT_EQ(logged("Connection closed."), 0u);
 }
 
+// With -cs a failed flash stops sharing and then closes; when that Close
+// fails, the connection stays open with sharing stopped. Neither is undone a
+// second time: sharing is not stopped again (a Product API refuses a Stop of
+// sharing that is not started), the Close is tried again where the run needs
+// it, and the run ends with its own outcome.
+TEST_F(ConnectionReopen, SharingStoppedBeforeAFailedCloseIsNotStoppedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> packages;
+        std::vector<std::string> options;
+        std::string profile;
+        unsigned long exitCode;
+        std::string summary;
+        std::size_t closes; // IConnection.Close calls, the failed one included
+    };
+    const std::string closeFails = "fail.IConnection.Close.1 = 0x80070015 Close broke\n";
+    const Case cases[] = {
+        {"the last package",
+         {"A.vpl"},
+         {"-ss"},
+         kFlashFails + closeFails,
+         0,
+         "Successful : 0    Failed : 1",
+         2},
+        {"a package before another",
+         {"A.vpl", "B.vpl"},
+         {"-ss"},
+         kFlashFails + closeFails,
+         0,
+         "Successful : 1    Failed : 1",
+         2},
+        // B's failed flash closes again, this time for good: the run's end
+        // finds the connection closed.
+        {"two failed flashes",
+         {"A.vpl", "B.vpl"},
+         {"-ss"},
+         "fail.IFlasher.Flash = 0x80004005 Flash broke\n" + closeFails,
+         0,
+         "Successful : 0    Failed : 2",
+         2},
+        {"-a after a failed settings step",
+         {"A.vpl", "B.vpl"},
+         {"-sf", "-a"},
+         "setting.Profiles = 3 0x80004005 Write error\n" + closeFails,
+         5,
+         "",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string port = std::to_string(freeLoopbackPort());
+        std::vector<std::string> options = {"-cs", port + ",r,1"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        RunResult result = run(c.packages, options, c.profile);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        if (!c.summary.empty()) {
+            EXPECT_TRUE(contains(result.output, c.summary)) << result.output;
+        }
+        EXPECT_EQ(count("IConnectionSharing.Start("), 1u);
+        EXPECT_EQ(count("IConnectionSharing.Stop()"), 1u) << journalText_;
+        EXPECT_EQ(count("IConnectionSharing.Stop() -> "), 0u) << journalText_;
+        EXPECT_EQ(count("IConnection.Close()"), c.closes) << journalText_;
+        EXPECT_EQ(journalAt(find("IConnection.Close()")), "IConnection.Close() -> 0x80070015");
+        EXPECT_TRUE(logHas("A (1/" + std::to_string(c.packages.size()) +
+                           ") : Closing the connection after the failure failed: Close broke "
+                           "(0x80070015)"))
+            << logContent_;
+        if (c.closes > 1) {
+            EXPECT_EQ(journalAt(find("IConnection.Close()", find("IConnection.Close()") + 1)),
+                      "IConnection.Close()");
+        }
+    }
+}
+
 // Failures that end the run even without -a: the packages that failed so far
 // and the one that ended the run are listed (not under -a); those never tried
 // are not.
