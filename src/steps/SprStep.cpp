@@ -17,24 +17,46 @@
 #include "steps/VariantScreen.h"
 #include "steps/VariantSteps.h"
 
+#include <optional>
+
 namespace quarn {
 
 namespace {
 
 constexpr const char* kVerificationProfile = "SimpleProductVerification";
 
+// A label text of the phone; none when the Product API gives an absent text.
+std::optional<std::string> labelText(const ComPtr<IProductLabel>& label,
+                                     HRESULT (STDMETHODCALLTYPE IProductLabel::*read)(BSTR*)) {
+    Bstr text;
+    call(label, read, text.put());
+    if (text.isNull())
+        return std::nullopt;
+    return toNarrow(text);
+}
+
 // The SPR file's name from the phone's label texts, which the variant's
-// record keeps.
-std::string sprFileName(VariantContext& c) {
+// record keeps. Without one of them the name would be the same for every
+// phone ("_.spr" without both): none, and the texts that are missing.
+std::optional<std::string> sprFileName(VariantContext& c, std::string& missing) {
     ComPtr<IStateServices> state = get(c.phone.product(), &IProduct::get_StateServices);
     ComPtr<IIdentityServices> identity = get(state, &IStateServices::get_IdentityServices);
     ComPtr<IProductLabel> productLabel =
         getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
-    const std::string id = get(productLabel, &IProductLabel::get_ProductId);
-    const std::string type = get(productLabel, &IProductLabel::get_ProductType);
-    c.record.productType = type;
-    c.record.productId = id;
-    return sprFileNameFrom(type, id, c.options.swVersionInSprName, c.facts.swVersion);
+    const std::optional<std::string> id = labelText(productLabel, &IProductLabel::get_ProductId);
+    const std::optional<std::string> type =
+        labelText(productLabel, &IProductLabel::get_ProductType);
+    if (type)
+        c.record.productType = type;
+    if (id)
+        c.record.productId = id;
+    if (!type || !id) {
+        missing = !type && !id ? "no product type and no product id"
+                  : !type      ? "no product type"
+                               : "no product id";
+        return std::nullopt;
+    }
+    return sprFileNameFrom(*type, *id, c.options.swVersionInSprName, c.facts.swVersion);
 }
 
 // Removes the SPR file of a step that did not complete, when the step wrote
@@ -59,7 +81,14 @@ void removeUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
 void SprStep::run(VariantContext& c) {
     if (c.options.swVersionInSprName)
         c.facts.swVersion = readSwVersion(c.phone.product());
-    generate(c, c.options.sprFolder() + sprFileName(c));
+    std::string missing;
+    const std::optional<std::string> name = sprFileName(c, missing);
+    if (!name && !c.options.skipSprGeneration) {
+        const std::string shown = "SPR file name cannot be made: the phone gives " + missing + ".";
+        c.screen.error(shown);
+        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
+    }
+    generate(c, c.options.sprFolder() + name.value_or(""));
 }
 
 void SprStep::generate(VariantContext& c, const std::string& sprPath) {

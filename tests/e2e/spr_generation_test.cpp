@@ -331,5 +331,54 @@ TEST_F(SprRun, UnsafeProductIdFailsTheVariantAndWritesNothing) {
     EXPECT_EQ(aborted.exitCode, 36u) << aborted.output;
 }
 
+// A phone whose label texts come absent (a null text, not an empty one)
+// would give every phone the same SPR file name ("_.spr" without both): the
+// variant fails before the name is made, and nothing is generated. With -sv
+// no name is needed, and the package passes.
+TEST_F(SprRun, AbsentLabelTextFailsTheVariantBeforeTheName) {
+    struct Case {
+        const char* profile;
+        std::vector<std::string> options;
+        unsigned long exitCode;
+        const char* shown; // after the label; none: the package is done
+    } cases[] = {
+        {"null_text.IProductLabel.ProductType = true\n",
+         {},
+         0,
+         "SPR file name cannot be made: the phone gives no product type."},
+        {"null_text.IProductLabel.ProductId = true\n",
+         {},
+         0,
+         "SPR file name cannot be made: the phone gives no product id."},
+        {"null_text.IProductLabel.ProductType = true\nnull_text.IProductLabel.ProductId = true\n",
+         {},
+         0,
+         "SPR file name cannot be made: the phone gives no product type and no product id."},
+        {"null_text.IProductLabel.ProductId = true\n",
+         {"-a"},
+         36,
+         "SPR file name cannot be made: the phone gives no product id."},
+        {"null_text.IProductLabel.ProductId = true\n", {"-sv"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + (c.options.empty() ? "" : c.options.front()));
+        RunResult result = run(std::string(kDefaultProfile) + c.profile, c.options);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        if (c.shown) {
+            EXPECT_TRUE(contains(result.output, kLabel + c.shown)) << result.output;
+            EXPECT_TRUE(logHas(kLabel + c.shown)) << logContent_;
+        } else {
+            EXPECT_TRUE(logHas(kLabel + "done.")) << logContent_;
+        }
+        if (c.exitCode == 0 && c.shown) {
+            EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+        }
+        EXPECT_FALSE(journalHas(kGenerate));
+        EXPECT_TRUE(outputFiles().empty()) << result.output;
+        for (const auto& name : outputFiles())
+            std::filesystem::remove(out_ + name);
+    }
+}
+
 } // namespace
 } // namespace quarn::e2e
