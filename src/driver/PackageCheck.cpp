@@ -87,7 +87,17 @@ int PhoneRun::checkPackages() {
             reportStep("package_check", [&] { checkPackage(path); });
             showSuccess(screen_.label(), "done.");
         } catch (const ComError& e) {
-            screen_.error(comErrorText(e));
+            // -check opens no connection. Whether the Product API answers a
+            // package without one is its own affair: a refusal after the load
+            // is told apart from a package that does not load.
+            const std::string shown =
+                (report_.packageLoaded ? "The package loaded, but the Product API refused a call "
+                                         "on it (no connection is open): "
+                                       : "The package did not load: ") +
+                comErrorText(e);
+            screen_.error(shown);
+            if (report_.variant.failure)
+                report_.variant.failure->text = shown;
             failedVariants_.push_back(path);
             note(static_cast<int>(e.code()));
         } catch (const ErrorCode& e) {

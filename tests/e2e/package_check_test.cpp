@@ -229,5 +229,54 @@ TEST_F(PackageCheck, ExitCodeIsTheFirstProblemsAndRunWideProblemsComeFirst) {
     EXPECT_TRUE(contains(result.output, "Successful : 2    Failed : 0")) << result.output;
 }
 
+// -check opens no connection, and whether a Product API answers a package
+// without one is not known: a call refused after the package loaded is told
+// apart from a package that does not load, in its line and in the report;
+// both give the Product API's code.
+TEST_F(PackageCheck, RefusedCallIsToldApartFromAPackageThatDoesNotLoad) {
+    struct Case {
+        const char* what;
+        std::string profile; // fails every call of one operation
+        std::string shown;
+        unsigned long exitCode;
+    };
+    const std::string refused =
+        "The package loaded, but the Product API refused a call on it (no connection is open): ";
+    const Case cases[] = {
+        {"the load", "fail.IVariantPackageLoader.Load = 0x8007000D Not a package\n",
+         "The package did not load: Not a package (0x8007000D)", 0x8007000D},
+        {"the documents of the loaded package",
+         "fail.IPackageContents.Documents = 0x80040154 Needs the connection\n",
+         refused + "Needs the connection (0x80040154)", 0x80040154},
+        {"every text query, without a description", "fail.IXmlNode.GetText = 0x80004005\n",
+         refused + " (0x80004005)", 0x80004005},
+    };
+    const std::string report = dir_.file("report.jsonl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeLogs();
+        DeleteFileA(report.c_str());
+        RunSetup setup;
+        setup.arguments = {"-v", dir_.file("*.vpl"), "-check", "-pr", report};
+        setup.environment = simulatorEnvironment(dir_, c.profile);
+        RunResult result = runAndRead(setup);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        const std::string records = readFile(report);
+        for (const std::string& label : {kKalo, kQm7}) {
+            EXPECT_TRUE(contains(result.output, label + c.shown)) << result.output;
+            EXPECT_TRUE(logHas(label + c.shown)) << logContent_;
+        }
+        const std::vector<std::string> recordLines = lines(records);
+        EXPECT_EQ(std::count_if(recordLines.begin(), recordLines.end(),
+                                [&](const std::string& record) {
+                                    return contains(record, "\"error_text\":\"" + c.shown + "\"");
+                                }),
+                  2)
+            << records;
+        EXPECT_TRUE(contains(result.output, "Successful : 0    Failed : 2")) << result.output;
+        expectNoPhoneUsed();
+    }
+}
+
 } // namespace
 } // namespace quarn::e2e
