@@ -48,6 +48,9 @@ std::string errorCodeMessage(int value) {
         {kNothingToFlash, "\nERROR: Nothing to flash: no file of a variant package is left in "
                           "the list of flashing files."},
         {kStationProblem, "\nERROR: A phone process of the station could not be run."},
+        {kEmptyFlashList, "\nERROR: Nothing to flash: the flasher's list of flashing files "
+                          "holds no file of a variant package."},
+        {kNoPackageFolder, "\nERROR: The Product API gives no folder for a variant package."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -139,4 +139,18 @@ inline constexpr const char* kNothingToFlashText =
 // package and takes the phone out.
 inline constexpr int kStationProblem = 49;
 
+// (per variant) Without -smcu the flasher's list of flashing files holds no
+// file: the package's configuration lists none. A flash would flash nothing.
+// -check reports it too.
+inline constexpr int kEmptyFlashList = 50;
+inline constexpr const char* kEmptyFlashListText =
+    "Nothing to flash: the flasher's list of flashing files holds no file of the package.";
+
+// (per variant) The Product API gives no folder for the loaded package, so
+// none of its files can be found; the variant fails before any is read or
+// handed on. -check reports it too.
+inline constexpr int kNoPackageFolder = 51;
+inline constexpr const char* kNoPackageFolderText =
+    "The Product API gives no folder for the package: its files cannot be found.";
+
 } // namespace quarn

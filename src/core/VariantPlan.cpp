@@ -6,8 +6,9 @@ std::vector<PlannedStep> variantPlan(const RunOptions& options) {
     using enum StepKind;
     using enum StepFailurePolicy;
     std::vector<PlannedStep> plan;
-    // A package that does not load fails; the phone is untouched.
-    plan.push_back({loadPackage, "load_package", comFailureFailsVariant});
+    // A package that does not load, or whose files cannot be found, fails;
+    // the phone is untouched.
+    plan.push_back({loadPackage, "load_package", failsVariant});
     // The mode to restore after the steps: a phone that cannot tell it ends the run.
     plan.push_back({readMode, "read_mode", endsRun});
     if (options.writeSimLock)

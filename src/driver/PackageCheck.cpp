@@ -33,6 +33,22 @@ constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/F
     throw ErrorCode(code).shownAs(text);
 }
 
+// A list of flashing files without any file, as the flashing step refuses it.
+[[noreturn]] void refuseNothingToFlash(VariantScreen& screen, const RunOptions& options) {
+    if (options.skipMcuImage)
+        problem(screen, kNothingToFlashText, kNothingToFlash);
+    problem(screen, kEmptyFlashListText, kEmptyFlashList);
+}
+
+// How many files the loaded package's configuration lists: the flasher's own
+// list, without -smcu.
+LONG configuredFileCount(const ComPtr<IProduct>& product) {
+    auto configuration = get(get(loadedPackageContents(product), &IPackageContents::get_Documents),
+                             &IPackageDocuments::get_Configuration);
+    return get(get(configuration, &IXmlNode::SelectNodes, kAllFlashFilesXPath),
+               &IXmlNodeList::get_Count);
+}
+
 std::string byteText(std::uint8_t byte) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -113,7 +129,7 @@ int PhoneRun::checkPackages() {
 
 std::vector<HandedFlashFile> PhoneRun::handedFlashFiles() {
     auto contents = loadedPackageContents(phone_.product());
-    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = packageFolder(contents, screen_);
     auto configuration =
         get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_Configuration);
     auto files = get(configuration, &IXmlNode::SelectNodes,
@@ -137,7 +153,29 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
 
     // Only read here, and handed to the flasher by the Product API itself:
     // a name that the code page cannot carry is no problem.
-    const std::wstring mainImage = mainImagePath(phone_.product());
+    std::wstring mainImage;
+    try {
+        mainImage = mainImagePath(phone_.product(), screen_);
+    } catch (const ErrorCode&) {
+        // No folder: none of the package's files is read, for the report
+        // neither.
+        report_.packageLoaded = false;
+        throw;
+    } catch (const ComError&) {
+        // A configuration that lists no file names no main image either:
+        // the empty list is what a run refuses. A list that cannot be read
+        // leaves the failure as it is.
+        bool nothingToFlash = false;
+        try {
+            nothingToFlash = !options_.skipFlashing &&
+                             (options_.skipMcuImage ? handedFlashFiles().empty()
+                                                    : configuredFileCount(phone_.product()) == 0);
+        } catch (const ComError&) {
+        }
+        if (nothingToFlash)
+            refuseNothingToFlash(screen_, options_);
+        throw;
+    }
     const std::string mainImageName = fileNameOf(shownInCodePage(mainImage));
     if (!isReadableFile(mainImage))
         problem(screen_, "Main image " + mainImageName + " is missing or cannot be read.",
@@ -163,7 +201,7 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
         }
         // The flashing step refuses a rebuilt list without any file.
         if (options_.skipMcuImage && files.empty())
-            problem(screen_, kNothingToFlashText, kNothingToFlash);
+            refuseNothingToFlash(screen_, options_);
     }
 
     if (options_.writeSimLock)
@@ -176,7 +214,7 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
 void PhoneRun::checkSimLockFile(std::uint8_t generation) {
     const std::string simLockPath =
         options_.simLockFilePath.empty()
-            ? packagePathInCodePage(simLockFilePathOf(phone_.product()), screen_)
+            ? packagePathInCodePage(simLockFilePathOf(phone_.product(), screen_), screen_)
             : options_.simLockFilePath;
     if (generation == kQm7ImageByte) {
         if (!pathExists(simLockPath))

@@ -58,7 +58,7 @@ ComPtr<IStateServices> stateOf(const ComPtr<IProduct>& product) {
 std::string simLockFilePathFromVpl(VariantContext& c) {
     std::wstring path;
     try {
-        path = simLockFilePathOf(c.phone.product());
+        path = simLockFilePathOf(c.phone.product(), c.screen);
     } catch (const ComError& failure) {
         c.screen.error(comErrorText(failure));
         throw;

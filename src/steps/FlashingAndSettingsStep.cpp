@@ -40,7 +40,7 @@ int rebuildFlashFileList(VariantContext& c, const ComPtr<IFlashFileList>& fileLi
     int added = 0;
     call(fileList, &IFlashFileList::Clear);
     auto contents = loadedPackageContents(c.phone.product());
-    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = packageFolder(contents, c.screen);
     auto documents = get(contents, &IPackageContents::get_Documents);
     auto configuration = get(documents, &IPackageDocuments::get_Configuration);
     auto candidates = get(configuration, &IXmlNode::SelectNodes, kRefurbishFilesXPath);
@@ -152,10 +152,10 @@ void FlashingAndSettingsStep::runSteps(VariantContext& c) {
         call(flasher, &IFlasher::SetOption, kSkipProductCheckOption, productCheckValue(options));
         auto files = get(flasher, &IFlasher::get_Files);
         auto fileList = queryInterface<IFlashFileList>(files);
-        bool nothingToFlash = false;
+        int rebuiltCount = 0;
         if (options.skipMcuImage) {
             try {
-                nothingToFlash = rebuildFlashFileList(c, fileList) == 0;
+                rebuiltCount = rebuildFlashFileList(c, fileList);
             } catch (const ErrorCode&) {
                 // A file refused by its name: nothing was flashed.
                 finishAfterFailure(flasher, c.screen);
@@ -175,11 +175,19 @@ void FlashingAndSettingsStep::runSteps(VariantContext& c) {
 
         if (!options.skipFlashing) {
             // A flash of an empty list would flash nothing and still succeed.
+            // The rebuilt list holds what was added to it; the flasher's own
+            // list is asked.
+            const bool nothingToFlash =
+                options.skipMcuImage
+                    ? rebuiltCount == 0
+                    : get(queryInterface<IFlashFiles>(files), &IFlashFiles::get_Count) == 0;
             if (nothingToFlash) {
                 finishAfterFailure(flasher, c.screen);
-                c.screen.error(kNothingToFlashText);
+                const bool rebuilt = options.skipMcuImage;
+                const char* shown = rebuilt ? kNothingToFlashText : kEmptyFlashListText;
+                c.screen.error(shown);
                 flasherEvents.disconnect();
-                throw ErrorCode(kNothingToFlash).shownAs(kNothingToFlashText);
+                throw ErrorCode(rebuilt ? kNothingToFlash : kEmptyFlashList).shownAs(shown);
             }
             flash(c, flasher, files, flasherEvents);
         }

@@ -24,18 +24,28 @@ ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) 
     return get(variantPackage(product), &IVariantPackage::get_Contents);
 }
 
-std::wstring mainImagePath(const ComPtr<IProduct>& product) {
+std::wstring packageFolder(const ComPtr<IPackageContents>& contents, VariantScreen& screen) {
+    Bstr folder;
+    call(contents, &IPackageContents::get_Folder, folder.put());
+    if (folder.isNull()) {
+        screen.error(kNoPackageFolderText);
+        throw ErrorCode(kNoPackageFolder).shownAs(kNoPackageFolderText);
+    }
+    return std::wstring(folder.view());
+}
+
+std::wstring mainImagePath(const ComPtr<IProduct>& product, VariantScreen& screen) {
     auto contents = loadedPackageContents(product);
-    std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = packageFolder(contents, screen);
     auto documents = get(contents, &IPackageContents::get_Documents);
     auto configuration = get(documents, &IPackageDocuments::get_Configuration);
     // The folder text is used as it comes, without a separator added.
     return folder + getWide(configuration, &IXmlNode::GetText, kMainImageNameXPath);
 }
 
-std::wstring simLockFilePathOf(const ComPtr<IProduct>& product) {
+std::wstring simLockFilePathOf(const ComPtr<IProduct>& product, VariantScreen& screen) {
     auto contents = loadedPackageContents(product);
-    const std::wstring folder = getWide(contents, &IPackageContents::get_Folder);
+    const std::wstring folder = packageFolder(contents, screen);
     auto packingList =
         get(get(contents, &IPackageContents::get_Documents), &IPackageDocuments::get_PackingList);
     // The folder text already ends in a separator; none is added.
@@ -60,11 +70,11 @@ void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplP
     call(loader, &IVariantPackageLoader::Load, vplPath);
 }
 
-std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product) {
+std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product, VariantScreen& screen) {
     std::wstring imagePath;
     try {
-        imagePath = mainImagePath(product);
-    } catch (const std::exception&) {
+        imagePath = mainImagePath(product, screen);
+    } catch (const ComError&) {
         // The generation stays unknown (0); the SIM lock step refuses it.
         return 0;
     }

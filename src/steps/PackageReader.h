@@ -40,22 +40,30 @@ inline constexpr const wchar_t* kSimLockFileXPath =
 // its documents. Raises ComError when the Product API cannot give them.
 ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product);
 
+// The folder of the loaded package, to which the names in its documents are
+// relative. Raises ComError. An absent folder text would make every name a
+// path relative to the working folder (or, after a separator, to the drive's
+// root): it shows its error line on `screen` and raises ErrorCode 51.
+std::wstring packageFolder(const ComPtr<IPackageContents>& contents, VariantScreen& screen);
+
 // The path of the loaded package's main image (FileIndex '1'): the package
 // folder directly followed by its name, as the Product API gives them (the
-// code page may not carry them). Raises ComError.
-std::wstring mainImagePath(const ComPtr<IProduct>& product);
+// code page may not carry them). Raises ComError, and ErrorCode 51 as
+// packageFolder does.
+std::wstring mainImagePath(const ComPtr<IProduct>& product, VariantScreen& screen);
 
 // The SIM lock file that the loaded package names: the package folder
 // directly followed by the name in its packing list, as the Product API gives
-// them. Raises ComError.
-std::wstring simLockFilePathOf(const ComPtr<IProduct>& product);
+// them. Raises ComError, and ErrorCode 51 as packageFolder does.
+std::wstring simLockFilePathOf(const ComPtr<IProduct>& product, VariantScreen& screen);
 
 // Loads the package at `vplPath` into the Product API. Raises ComError.
 void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplPath);
 
 // The first byte of the loaded package's main image, which tells the phone's
-// generation; 0 (unknown) when the image cannot be found or read.
-std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product);
+// generation; 0 (unknown) when the image cannot be found or read. Raises
+// ErrorCode 51, before any file is read, when the package has no folder.
+std::uint8_t readFirstImageByte(const ComPtr<IProduct>& product, VariantScreen& screen);
 
 // The software version in the loaded package's packing list. Raises ComError.
 std::string readSwVersion(const ComPtr<IProduct>& product);

@@ -22,7 +22,7 @@ constexpr LONG kPowerUp = 1;
 struct LoadPackage {
     static void run(VariantContext& c) {
         loadVariantPackage(c.phone.product(), c.package);
-        c.facts.generationByte = readFirstImageByte(c.phone.product());
+        c.facts.generationByte = readFirstImageByte(c.phone.product(), c.screen);
     }
 };
 

@@ -17,11 +17,12 @@ struct Expected {
 
 // The steps every package goes through, in the order the run takes them and
 // the run report lists them; the SIM lock step only with -siml. A package
-// that does not load, or whose steps on the phone fail, fails; a phone whose
+// that does not load (or gives no folder for its files), or whose steps on
+// the phone fail, fails; a phone whose
 // mode cannot be read or that does not come online again ends the run.
 TEST(VariantPlan, StepsInOrderWithWhatTheirFailuresDo) {
     const std::vector<Expected> withoutSimLock = {
-        {"load_package", comFailureFailsVariant},
+        {"load_package", failsVariant},
         {"read_mode", endsRun},
         {"flashing_and_settings", failsVariant},
         {"spr", failsVariant},

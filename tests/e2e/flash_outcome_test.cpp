@@ -17,6 +17,8 @@ namespace {
 const std::string kFinishFailed = "Finishing the flasher after the failure failed: ";
 const std::string kNothingToFlash =
     "Nothing to flash: no file of the package is left in the list of flashing files.";
+const std::string kEmptyFlashList =
+    "Nothing to flash: the flasher's list of flashing files holds no file of the package.";
 
 // A package whose files are named in its configuration: each "name:subtype:index:usecase".
 std::string configuration(const std::vector<std::vector<std::string>>& files) {
@@ -47,6 +49,8 @@ class FlashOutcome : public SampleBatch {
         // Refurbish files: the main image and memory card content.
         writePackage("Card", {{"QM7_mcu.bin", "Mcu", "1", "Refurbish"},
                               {"QM7_mmc.bin", "MemoryCardContent", "2", "Refurbish"}});
+        // No file at all: the flasher's own list is empty.
+        writePackage("Empty", {});
     }
 
     void writePackage(const std::string& name, const std::vector<std::vector<std::string>>& files) {
@@ -135,28 +139,39 @@ TEST_F(FlashOutcome, FailedSettingsAreReportedThoughTheFinishAfterThemFails) {
 
 // With -smcu the step builds the flasher's list itself; when no file is left
 // in it, the variant fails instead of flashing nothing, and -check reports
-// the package alike. The Product API answers a query that selects nothing
-// with an empty list here.
+// the package alike. Without -smcu the flasher's own list is asked: a
+// package whose configuration lists no file fails alike, with a code of its
+// own. The Product API answers a query that selects nothing with an empty
+// list here.
 TEST_F(FlashOutcome, NothingToFlashFailsTheVariant) {
     const std::string emptyLists = "empty_node_lists = true\n";
     struct Case {
         const char* package;
         std::vector<std::string> options;
         unsigned long exitCode;
-        bool nothingToFlash; // the variant fails with the "Nothing to flash" line
+        const std::string* shown; // the "Nothing to flash" line that fails the variant; none
         std::size_t flashes;
     };
+    const std::string* const left = &kNothingToFlash;
+    const std::string* const empty = &kEmptyFlashList;
     const Case cases[] = {
-        {"Main", {"-smcu", "-ss"}, 0, true, 0},
-        {"Card", {"-smcu", "-smmc", "-ss"}, 0, true, 0},
-        {"Main", {"-smcu", "-ss", "-a"}, 48, true, 0},
-        {"Main", {"-smcu", "-check"}, 48, true, 0},
-        {"Card", {"-smcu", "-smmc", "-check"}, 48, true, 0},
+        {"Main", {"-smcu", "-ss"}, 0, left, 0},
+        {"Card", {"-smcu", "-smmc", "-ss"}, 0, left, 0},
+        {"Main", {"-smcu", "-ss", "-a"}, 48, left, 0},
+        {"Main", {"-smcu", "-check"}, 48, left, 0},
+        {"Card", {"-smcu", "-smmc", "-check"}, 48, left, 0},
+        {"Empty", {"-ss"}, 0, empty, 0},
+        {"Empty", {}, 0, empty, 0},
+        {"Empty", {"-ss", "-r", "3"}, 0, empty, 0},
+        {"Empty", {"-ss", "-a"}, 50, empty, 0},
+        {"Empty", {"-check"}, 50, empty, 0},
+        {"Empty", {"-smcu", "-ss"}, 0, left, 0},
         // Something left to flash, or no flash at all: no such failure.
-        {"Card", {"-smcu", "-ss"}, 0, false, 1},
-        {"Card", {"-smcu", "-check"}, 0, false, 0},
-        {"Main", {"-smcu", "-sf"}, 0, false, 0},
-        {"Main", {"-ss"}, 0, false, 1},
+        {"Card", {"-smcu", "-ss"}, 0, nullptr, 1},
+        {"Card", {"-smcu", "-check"}, 0, nullptr, 0},
+        {"Main", {"-smcu", "-sf"}, 0, nullptr, 0},
+        {"Main", {"-ss"}, 0, nullptr, 1},
+        {"Empty", {"-sf"}, 0, nullptr, 0},
     };
     for (const Case& c : cases) {
         std::string options;
@@ -166,13 +181,14 @@ TEST_F(FlashOutcome, NothingToFlashFailsTheVariant) {
         RunResult result = run({std::string(c.package) + ".vpl"}, c.options, emptyLists);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
         const std::string label = std::string(c.package) + " (1/1) : ";
-        EXPECT_EQ(logHas(label + kNothingToFlash), c.nothingToFlash) << logContent_;
-        EXPECT_EQ(logHas(label + "done."), !c.nothingToFlash) << logContent_;
+        for (const std::string* text : {left, empty})
+            EXPECT_EQ(logHas(label + *text), c.shown == text) << logContent_;
+        EXPECT_EQ(logHas(label + "done."), !c.shown) << logContent_;
         EXPECT_EQ(count("IFlasher.Flash("), c.flashes);
-        if (c.nothingToFlash && c.exitCode == 0) {
+        if (c.shown && c.exitCode == 0) {
             EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
         }
-        if (c.exitCode == 48 && !contains(options, "-check")) {
+        if (c.exitCode != 0 && !contains(options, "-check")) {
             EXPECT_TRUE(contains(result.output, "\r\nERROR: Nothing to flash")) << result.output;
         }
     }
