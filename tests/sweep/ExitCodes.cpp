@@ -83,6 +83,8 @@ std::optional<ExitReport> quarnExitReport(unsigned long code) {
         {47, oneReport()},
         {48, message("\nERROR: Nothing to flash: no file of the package is left in the list of "
                      "flashing files.")},
+        {50, oneReport()}, // the flasher's list holds no file
+        {51, oneReport()}, // no folder for the package
     };
     auto found = reports.find(code);
     if (found == reports.end())

@@ -262,6 +262,38 @@ void checkErrorTexts(const std::vector<std::string>& texts, std::vector<std::str
             problems.push_back("log line without text after its label: \"" + text + "\"");
 }
 
+void checkFlashesFinished(const RunOutcome& outcome, std::vector<std::string>& problems) {
+    for (std::size_t i = 0; i < outcome.journal.size(); ++i)
+        if (outcome.journal[i].find("flash stays unfinished") != std::string::npos)
+            problems.push_back("a flash left unfinished by the Finish of another flasher, "
+                               "operation " +
+                               std::to_string(i + 1));
+}
+
+void checkEmptyFlashes(const RunFacts& facts, const RunOutcome& outcome,
+                       const std::vector<std::string>& texts, std::vector<std::string>& problems) {
+    const std::vector<std::string>& journal = outcome.journal;
+    const std::size_t n = facts.packages.size();
+    std::vector<std::size_t> loads(n, journal.size());
+    for (std::size_t i = 0; i < journal.size(); ++i)
+        for (std::size_t k = 0; k < n; ++k)
+            if (journal[i].starts_with("IVariantPackageLoader.Load(\"" + facts.packages[k] + "\""))
+                loads[k] = i;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t end = journal.size();
+        for (std::size_t later : loads)
+            if (later > loads[k] && later < end)
+                end = later;
+        bool emptyFlash = false;
+        for (std::size_t i = loads[k]; i < end && !emptyFlash; ++i)
+            emptyFlash = journal[i] == "IFlasher.Flash(0 files)";
+        const std::string done = labelOf(facts.packages[k], k + 1, n) + "done.";
+        if (emptyFlash && std::find(texts.begin(), texts.end(), done) != texts.end())
+            problems.push_back("package " + std::to_string(k + 1) +
+                               " shown done after a flash of 0 files");
+    }
+}
+
 void checkResumeList(const std::vector<std::string>& packages, const std::vector<bool>& done,
                      bool anyStarted, const RunOutcome& outcome,
                      std::vector<std::string>& problems) {
@@ -328,6 +360,8 @@ Verdict checkRun(const RunFacts& facts, const RunOutcome& outcome) {
                             outcome.result.output.find("Successful : ") == std::string::npos;
     checkConnection(facts, outcome, endedEarly, problems);
     checkErrorTexts(texts, problems);
+    checkFlashesFinished(outcome, problems);
+    checkEmptyFlashes(facts, outcome, texts, problems);
     checkOutcome(facts, outcome, texts, problems);
     for (const auto& path : outcome.strayFiles)
         problems.push_back("written outside the log, SPR and working folders: " + path);

@@ -76,6 +76,12 @@ void checkConnection(const RunFacts& facts, const RunOutcome& outcome, bool ende
                      std::vector<std::string>& problems);
 // No log line that ends after a variant's label.
 void checkErrorTexts(const std::vector<std::string>& texts, std::vector<std::string>& problems);
+// Every flash begun is finished by its own flasher: the stand-in journals a
+// Finish of another flasher, which leaves the flash unfinished on the phone.
+void checkFlashesFinished(const RunOutcome& outcome, std::vector<std::string>& problems);
+// A flash of no file flashes nothing: its package is never shown done.
+void checkEmptyFlashes(const RunFacts& facts, const RunOutcome& outcome,
+                       const std::vector<std::string>& texts, std::vector<std::string>& problems);
 // The resume list holds exactly the packages not done (`done`, in batch
 // order), each once; a run in which no package started may leave none.
 void checkResumeList(const std::vector<std::string>& packages, const std::vector<bool>& done,

@@ -129,12 +129,13 @@ Verdict checkStationRun(const StationFacts& facts, const RunOutcome& outcome) {
         problems.push_back("resume list \"" + outcome.resumeList.value_or("(none)") +
                            "\" instead of \"" + resumeDue.value_or("(none)") + "\"");
 
-    // Each phone's connection as a single run keeps it.
+    // Each phone's connection and flashes as a single run keeps them.
     for (std::size_t k = 0; k < outcome.phoneJournals.size(); ++k) {
         RunOutcome phone;
         phone.journal = outcome.phoneJournals[k];
         std::vector<std::string> phoneProblems;
         checkConnection(RunFacts{}, phone, false, phoneProblems);
+        checkFlashesFinished(phone, phoneProblems);
         for (const auto& problem : phoneProblems)
             problems.push_back("phone " + std::to_string(k + 1) + ": " + problem);
     }

@@ -53,9 +53,10 @@ void checkPutBack(const StopFacts& facts, const RunOutcome& outcome, long packag
                                " followed");
     };
     if (packageStart >= 0) {
-        // A step that has obtained the flasher finishes it on every way out.
+        // A step that has obtained the flasher finishes it on every way out;
+        // this flasher, whose Finish ends the flash (a plain journal line).
         if (changed("IFlashServices.Flasher(", "IFlasher.Finish("))
-            expectAfter("the flasher in use", "IFlasher.Finish(");
+            expectAfter("the flasher in use", "IFlasher.Finish()");
         if (changed("ICertificates.Write(", "ICertificates.Erase("))
             expectAfter("the R&D certificate written", "ICertificates.Erase(");
         if (changed("IModeControl.EnterFlashMode(", "IModeControl.Restart("))
@@ -84,6 +85,7 @@ Verdict checkStoppedRun(const StopFacts& facts, const RunOutcome& outcome) {
     checkErrorReport(outcome, problems);
     checkErrorTexts(texts, problems);
     checkConnection(RunFacts{}, outcome, false, problems);
+    checkFlashesFinished(outcome, problems);
     for (const auto& path : outcome.strayFiles)
         problems.push_back("written outside the log, SPR and working folders: " + path);
 
