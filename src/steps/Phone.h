@@ -36,8 +36,8 @@ class Phone {
     // Waits until the phone is online; shows the error line on `screen` and
     // raises ErrorCode 32 when it is not.
     void waitForOnline(VariantScreen& screen);
-    // Closes the connection after a failure: stops sharing (when on) and
-    // closes, when the connection reports itself open.
+    // Closes the connection after a failure: stops sharing (while it runs)
+    // and closes, when the connection reports itself open.
     void closeConnection();
     // The power control, reached through the product's services.
     ComPtr<IPowerControl> powerControl() const;
