@@ -8,6 +8,7 @@
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
 #include "driver/PhoneWorker.h"
+#include "driver/ReportsPage.h"
 #include "driver/Station.h"
 #include "output/ConsoleOutput.h"
 #include "platform/CodePage.h"
@@ -66,10 +67,16 @@ int runProgram(const AnsiArguments& command) {
     refuseUnrepresentableValues(args, command.unrepresentable);
     refuseRunReportWithoutPath(args);
     refuseDeviceKeyFile();
+    // The reports mode: a page of run reports already written.
+    if (!commandLine.reportsPattern.empty())
+        return runReportsPage(kVersion, commandLine);
     validate(commandLine, systemPaths());
     const std::string& reportPath = commandLine.options.runReportPath;
     if (!reportPath.empty() && !canAppendTo(reportPath))
         throw ErrorCode(kRunReportUnusable);
+    const std::string& pagePath = commandLine.options.runPagePath;
+    if (!pagePath.empty() && !canReplaceFile(pagePath))
+        throw ErrorCode(kRunReportUnusable, "\nERROR: The given run page file cannot be written.");
     const RunOptions& options = commandLine.options;
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {

@@ -51,6 +51,7 @@ std::string errorCodeMessage(int value) {
         {kEmptyFlashList, "\nERROR: Nothing to flash: the flasher's list of flashing files "
                           "holds no file of a variant package."},
         {kNoPackageFolder, "\nERROR: The Product API gives no folder for a variant package."},
+        {kNoRunReports, "\nERROR: No run report files found in given path."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -105,7 +105,8 @@ inline constexpr int kNumberTooLarge = 39;
 // byte-order mark) that it is UTF-16.
 inline constexpr int kListNotText = 40;
 
-// The run report file (-pr) cannot be appended to; found before the run starts.
+// The run report file (-pr) cannot be appended to, or the run's page (-ph)
+// cannot be written; found before the run starts.
 inline constexpr int kRunReportUnusable = 41;
 
 // Problems that the package check (-check) finds, beyond those a run reports
@@ -152,5 +153,8 @@ inline constexpr const char* kEmptyFlashListText =
 inline constexpr int kNoPackageFolder = 51;
 inline constexpr const char* kNoPackageFolderText =
     "The Product API gives no folder for the package: its files cannot be found.";
+
+// The reports mode (-reports) finds no run report file in the given path.
+inline constexpr int kNoRunReports = 52;
 
 } // namespace quarn

@@ -145,6 +145,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     o.simLockFilePath = path("-psiml", true);
     o.rdCertificatePath = path("-prdc", true);
     o.runReportPath = path("-pr", true);
+    o.runPagePath = path("-ph", true);
     o.smartCardPin = optionValue("-pin", args);
     o.onlineTimeoutMs = toNumber(optionValue("-onto", args));
     o.powerDownTimeMs = toNumber(optionValue("-pwrt", args));
@@ -157,6 +158,7 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
     result.connection = optionValue("-c", args);
     result.phoneListFile = path("-cf", true);
     result.stationLink = optionValue(kStationLinkSwitch, args);
+    result.reportsPattern = optionValue("-reports", args);
     if (const std::int32_t hang = toNumber(optionValue("-hang", args)); hang > 0)
         o.hangLimitSeconds = hang;
     o.commandLineWarnings = commandLineWarnings(args);
@@ -191,8 +193,10 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
 // limit, and the link of the phone processes it starts.
 const std::vector<std::string>& valueOptions() {
     static const std::vector<std::string> options = {
-        "-v",    "-vf", "-c",   "-cs",   "-po",   "-pl", "-pa", "-psiml", "-prdc",
-        "-padl", "-r",  "-pin", "-pwrt", "-onto", "-pr", "-cf", "-hang",  kStationLinkSwitch,
+        "-v",  "-vf",  "-c",     "-cs",      "-po",
+        "-pl", "-pa",  "-psiml", "-prdc",    "-padl",
+        "-r",  "-pin", "-pwrt",  "-onto",    "-pr",
+        "-ph", "-cf",  "-hang",  "-reports", kStationLinkSwitch,
     };
     return options;
 }
@@ -294,8 +298,10 @@ std::vector<std::string> commandLineWarnings(const Arguments& args) {
     if (args.size() < 2)
         return warnings;
     const std::size_t last = args.size() - 1;
-    // -pr without its path is refused instead (refuseRunReportWithoutPath).
-    const bool reportRefused = lowerCase(args[last]) == "-pr" && optionValue("-pr", args).empty();
+    // -pr and -ph without their path are refused instead (refuseRunReportWithoutPath).
+    const std::string lastName = lowerCase(args[last]);
+    const bool reportRefused =
+        (lastName == "-pr" || lastName == "-ph") && optionValue(lastName, args).empty();
     if (isValueOption(args[last]) && !isOptionValue(args, last) && !reportRefused)
         warnings.push_back("WARNING: " + lowerCase(args[last]) +
                            " is the last argument, without its value: it is ignored.");
@@ -303,12 +309,16 @@ std::vector<std::string> commandLineWarnings(const Arguments& args) {
 }
 
 void refuseRunReportWithoutPath(const Arguments& args) {
-    if (!optionValue("-pr", args).empty())
-        return;
-    for (std::size_t i = 1; i < args.size(); ++i)
-        if (lowerCase(args[i]) == "-pr" && !isOptionValue(args, i))
-            throw ErrorCode(kRunReportUnusable,
-                            "\nERROR: -pr is given without the path of the run report file.");
+    for (const auto& [option, file] :
+         {std::pair<std::string, std::string>{"-pr", "run report"}, {"-ph", "run page"}}) {
+        if (!optionValue(option, args).empty())
+            continue;
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (lowerCase(args[i]) == option && !isOptionValue(args, i))
+                throw ErrorCode(kRunReportUnusable, "\nERROR: " + option +
+                                                        " is given without the path of the " +
+                                                        file + " file.");
+    }
 }
 
 void refuseUnrepresentableValues(const Arguments& args,
@@ -355,9 +365,11 @@ void refuseLongBuiltPath(const std::string& what, const std::string& path) {
 // written as a file.
 void refuseNonFiles(const CommandLine& commandLine, const PathPlatform& platform) {
     std::vector<CommandLine::GivenPath> paths = commandLine.givenPaths;
-    const std::string& pattern = commandLine.variantPattern;
-    if (!pattern.empty())
-        paths.push_back({"-v", pattern, pattern, false});
+    for (const auto& [option, pattern] :
+         {std::pair<const char*, const std::string&>{"-v", commandLine.variantPattern},
+          {"-reports", commandLine.reportsPattern}})
+        if (!pattern.empty())
+            paths.push_back({option, pattern, pattern, false});
     for (const auto& p : paths) {
         // The canonical form may hide a device prefix ("\\.\" loses its ".").
         if (pathNamesDevice(p.given))
@@ -387,10 +399,19 @@ void refuseListedNonFiles(const std::vector<std::string>& packages) {
 
 } // namespace
 
+// The page replaces its file whole: it must not be a file that the run
+// or the mode keeps.
+void refusePageOver(const std::string& page, const std::string& file, const std::string& what) {
+    if (!page.empty() && lowerCase(page) == lowerCase(file))
+        throw ErrorCode(kRunReportUnusable,
+                        "\nERROR: -ph names " + what + ", which the page would replace: " + file);
+}
+
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
     RunOptions& o = commandLine.options;
     if (commandLine.pathTooLong)
         throw ErrorCode(kPathTooLong);
+    refusePageOver(o.runPagePath, o.runReportPath, "the run report file of -pr");
     // The files that the run names itself must fit too, or the run would go
     // unlogged, or lose its list of failed variants.
     refuseLongBuiltPath("log file", logFilePath(o.logFolder(), "00"));
@@ -426,6 +447,24 @@ void validate(CommandLine& commandLine, const PathPlatform& platform) {
         throw ErrorCode(kLogPathNotFound);
     if (!o.sprDirectory.empty() && !platform.exists(o.sprDirectory))
         throw ErrorCode(kOutputPathNotFound);
+}
+
+void validateReportsPage(CommandLine& commandLine, const PathPlatform& platform) {
+    const RunOptions& o = commandLine.options;
+    if (commandLine.pathTooLong)
+        throw ErrorCode(kPathTooLong);
+    refuseNonFiles(commandLine, platform);
+    if (o.runPagePath.empty())
+        throw ErrorCode(kRunReportUnusable,
+                        "\nERROR: -reports writes a page of the reports: name its file with -ph.");
+    auto pattern = normalizePath(commandLine.reportsPattern, true, o.currentDirectory, platform);
+    if (!pattern)
+        throw ErrorCode(kPathTooLong);
+    commandLine.reportFiles = collectVariantFiles(*pattern, platform);
+    if (commandLine.reportFiles.empty())
+        throw ErrorCode(kNoRunReports);
+    for (const std::string& file : commandLine.reportFiles)
+        refusePageOver(o.runPagePath, file, "a run report that -reports reads");
 }
 
 } // namespace quarn

@@ -46,12 +46,14 @@ std::string commandLineText(const Arguments& args);
 // values that validation still needs.
 struct CommandLine {
     RunOptions options;
-    std::string variantPattern;  // -v, as given
-    std::string variantListFile; // -vf, normalised
-    std::string connection;      // -c, as given
-    std::string phoneListFile;   // -cf, normalised: the phones of a station
-    std::string stationLink;     // the station's hidden switch, as given
-    bool pathTooLong = false;    // a path or the working directory exceeds 260 characters
+    std::string variantPattern;           // -v, as given
+    std::string variantListFile;          // -vf, normalised
+    std::string connection;               // -c, as given
+    std::string phoneListFile;            // -cf, normalised: the phones of a station
+    std::string stationLink;              // the station's hidden switch, as given
+    std::string reportsPattern;           // -reports, as given: the run reports that make a page
+    std::vector<std::string> reportFiles; // the files it names, once validated
+    bool pathTooLong = false;             // a path or the working directory exceeds 260 characters
     // Each path option that was read, with its value as given and normalised.
     struct GivenPath {
         std::string option;
@@ -73,7 +75,7 @@ std::optional<std::string> normalizePath(const std::string& path, bool isFile,
 // Upper bounds of the numeric options: a larger value would make a run retry
 // or wait practically forever.
 inline constexpr std::int32_t kMaxFlashRetryCount = 100;
-inline constexpr std::int32_t kMaxWaitMs = 3600000; // one hour, for -pwrt and -onto
+inline constexpr std::int32_t kMaxWaitMs = 3600000;         // one hour, for -pwrt and -onto
 inline constexpr std::int32_t kMaxHangLimitSeconds = 86400; // one day, for -hang
 
 // The options that take a value, and the switches.
@@ -95,8 +97,9 @@ void refuseUnrepresentableValues(const Arguments& args,
 // value given as the last argument. Empty for a command line without them.
 std::vector<std::string> commandLineWarnings(const Arguments& args);
 
-// Raises ErrorCode kRunReportUnusable when -pr is given without a path (as
-// the last argument, or with an empty value): the run would go unreported.
+// Raises ErrorCode kRunReportUnusable when -pr or -ph is given without a
+// path (as the last argument, or with an empty value): the run would go
+// unreported, or without its page.
 void refuseRunReportWithoutPath(const Arguments& args);
 
 // Reads the options and computes the defaults. `currentDirectory` ends in "\".
@@ -111,6 +114,12 @@ CommandLine readCommandLine(const Arguments& args, const std::string& currentDir
 // (kNotAFile) or holds a "?" or "*" (kNotInCodePage: a list is not
 // expanded, and "?" is what a name the code page cannot carry turns into).
 void validate(CommandLine& commandLine, const PathPlatform& platform);
+
+// The checks of the reports mode (-reports with -ph), which reads run
+// reports and writes their page and needs no package: the path checks of
+// validate, the page's path, and the report files (`reportFiles`), of which
+// there must be at least one (kNoRunReports), none of them the page itself.
+void validateReportsPage(CommandLine& commandLine, const PathPlatform& platform);
 
 inline constexpr const char* kDefaultConnection =
     "BUS_NAME:GRDX_USB DEVICE_INDEX:0 SERIAL_NUM:000000000000";

@@ -39,6 +39,7 @@ struct RunOptions {
     bool swVersionInSprName = false;    // -swvpl
     bool skipMemoryCardContent = false; // -smmc
     std::string runReportPath;          // -pr, normalised as a file path
+    std::string runPagePath;            // -ph: the run's page, normalised as a file path
     bool checkPackagesOnly = false;     // -check: check the packages, use no phone
     // -cf: the phones of a station, each connection string normalised as -c's;
     // empty for a run on one phone.
@@ -56,6 +57,8 @@ struct RunOptions {
     const std::string& sprFolder() const {
         return sprDirectory.empty() ? currentDirectory : sprDirectory;
     }
+    // The run's records are made: for the report file, the page, or both.
+    bool reportAsked() const { return !runReportPath.empty() || !runPagePath.empty(); }
 };
 
 inline constexpr std::uint8_t kQm7ImageByte = 0xB2;

@@ -42,6 +42,8 @@ std::vector<std::string> runConfigurationLines(const RunOptions& o,
         lines.push_back("Power down between variants enabled.");
     if (!o.runReportPath.empty())
         lines.push_back("Run report : " + o.runReportPath);
+    if (!o.runPagePath.empty())
+        lines.push_back("Run page : " + o.runPagePath);
     if (o.checkPackagesOnly)
         lines.push_back("Package check only: no phone is used.");
     lines.push_back("");

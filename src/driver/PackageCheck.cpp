@@ -77,6 +77,8 @@ int PhoneRun::checkPackages() {
         folders.push_back({"SPR output folder", options_.sprFolder()});
     if (!options_.runReportPath.empty())
         folders.push_back({"run report folder", folderOf(options_.runReportPath)});
+    if (!options_.runPagePath.empty())
+        folders.push_back({"run page folder", folderOf(options_.runPagePath)});
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const auto& [what, folder] = folders[i];
         const bool seen =

@@ -151,6 +151,8 @@ class PhoneRun {
     void recordPackageContent();
     void readPhoneIdentity();
     void writeReportRecord(const std::string& line, bool isRunStart = false);
+    // The record into the run's page (-ph), which is written anew.
+    void writePageRecord(const std::string& line);
     void reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure> failure);
 
     std::string version_;

@@ -123,7 +123,8 @@ void PhoneWorker::alive() {
     send(StationMessage{StationMessageKind::alive});
 }
 
-void PhoneWorker::variantEnded(const VariantRecord& record, const std::string& line, bool csv) {
+void PhoneWorker::variantEnded(const VariantRecord& record, const std::string& line,
+                               const std::string& csvRow) {
     StationMessage message{StationMessageKind::variant};
     message.position = record.position;
     message.succeeded = record.succeeded;
@@ -131,7 +132,8 @@ void PhoneWorker::variantEnded(const VariantRecord& record, const std::string& l
         message.code = record.failure->code;
         message.text = record.failure->text;
     }
-    (csv ? message.csvRow : message.record) = line;
+    message.record = line;
+    message.csvRow = csvRow;
     send(message);
 }
 

@@ -34,7 +34,8 @@ class PhoneWorker : public StationLink {
     std::optional<HandedPackage> nextPackage() override;
     void status(const std::string& text, StatusColour colour) override;
     void alive() override;
-    void variantEnded(const VariantRecord& record, const std::string& line, bool csv) override;
+    void variantEnded(const VariantRecord& record, const std::string& line,
+                      const std::string& csvRow) override;
 
     // The phone process runs `run` (its whole run, returning the exit code)
     // and tells the station how it ended: a failure that ended the run as

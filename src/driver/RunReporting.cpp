@@ -1,7 +1,7 @@
 // The run report (-pr): run_start when the run begins, one variant record
 // when each package ends, run_end when the run ends, early or not; in the
-// CSV form one row per package. A record that cannot be written never stops
-// the run.
+// CSV form one row per package. The run's page (-ph) is made of the same
+// records. A record or a page that cannot be written never stops the run.
 
 #include "core/ErrorCode.h"
 #include "core/FailedList.h"
@@ -52,9 +52,14 @@ int PhoneRun::runOrCheck() {
         report_.csv = isCsvReportPath(path);
         report_.file.emplace(path, report_.csv ? "\r\n" : "\n");
     }
+    // A station's page is the station's.
+    if (!station_ && !options_.runPagePath.empty())
+        report_.page.emplace(options_.runPagePath, version_);
     // The CSV form has rows of packages only.
+    const std::string runStart = runStartLine(false);
     if (!report_.csv)
-        writeReportRecord(runStartLine(false), true);
+        writeReportRecord(runStart, true);
+    writePageRecord(runStart);
     try {
         const int exitCode = options_.checkPackagesOnly ? checkPackages() : run();
         reportRunEnd(static_cast<std::uint32_t>(exitCode), std::nullopt);
@@ -92,8 +97,10 @@ void PhoneRun::reportRunEnd(std::uint32_t exitCode, std::optional<ReportFailure>
     record.failure = std::move(failure);
     record.stop = stop_.state().stop;
     record.resumeListPath = resumeListPath_;
+    const std::string line = reportLines().runEnd(record);
     if (!report_.csv)
-        writeReportRecord(reportLines().runEnd(record));
+        writeReportRecord(line);
+    writePageRecord(line);
 }
 
 void PhoneRun::beginVariantReport(const std::string& package, std::size_t position,
@@ -142,22 +149,22 @@ void PhoneRun::endVariantReport() {
     ++report_.variantsEnded;
     if (!record.succeeded)
         report_.failedPackages.insert(record.package);
+    // The JSON record for the report file and the page, the row for a CSV report.
+    const bool csvRow = report_.csv && !options_.runReportPath.empty();
+    const bool jsonRecord =
+        (!report_.csv && !options_.runReportPath.empty()) || !options_.runPagePath.empty();
+    const std::string line = jsonRecord ? reportLines().variant(record) : std::string();
+    const std::string row = csvRow ? reportLines().csvRow(record) : std::string();
     if (station_) {
-        std::string line;
-        if (!options_.runReportPath.empty())
-            line = report_.csv ? reportLines().csvRow(record) : reportLines().variant(record);
-        station_->variantEnded(record, line, report_.csv);
+        station_->variantEnded(record, line, row);
         return;
     }
-    if (report_.csv)
-        writeReportRecord(reportLines().csvRow(record));
-    else
-        writeReportRecord(reportLines().variant(record));
+    writeReportRecord(csvRow ? row : line);
+    writePageRecord(line);
 }
 
 void PhoneRun::completeVariantReport() {
-    const bool reported = report_.file || (station_ && !options_.runReportPath.empty());
-    if (!report_.variantOpen || report_.variantCompleted || !reported)
+    if (!report_.variantOpen || report_.variantCompleted || !options_.reportAsked())
         return;
     report_.variantCompleted = true;
     VariantRecord& record = report_.variant;
@@ -224,6 +231,17 @@ void PhoneRun::readPhoneIdentity() {
     } catch (const ComError& failure) {
         record.identityError = comErrorText(failure);
     }
+}
+
+void PhoneRun::writePageRecord(const std::string& line) {
+    if (!report_.page || report_.page->record(line) || report_.pageFailureShown)
+        return;
+    // Once, on a line of its own, and logged: the run goes on without its page.
+    report_.pageFailureShown = true;
+    writeText("\n");
+    saveStatusPosition();
+    showError("", "Error: the run page (" + options_.runPagePath + ") could not be written.");
+    endConsoleLine();
 }
 
 void PhoneRun::writeReportRecord(const std::string& line, bool isRunStart) {

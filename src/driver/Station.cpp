@@ -12,6 +12,7 @@
 #include "output/ConsoleOutput.h"
 #include "output/LogFile.h"
 #include "output/LogNumber.h"
+#include "output/RunPageFile.h"
 #include "output/RunReportFile.h"
 #include "output/StationConsole.h"
 #include "output/StatusConsole.h"
@@ -151,8 +152,11 @@ class Station {
     }
     int finish();
     void writeReport(const std::string& line, bool isRunStart = false);
-    // A phone's variant record, with the phone named in it.
+    // A phone's variant record, with the phone named in it, into the report
+    // and the page.
     void writeVariantRecord(const Phone& phone, const std::string& line);
+    // A record into the run's page (-ph), which is written anew.
+    void writePage(const std::string& line);
     std::string runStartLine(bool replaced) const;
 
     std::string version_;
@@ -170,6 +174,8 @@ class Station {
     std::optional<RunReportFile> report_;
     bool csv_ = false;
     bool reportFailureShown_ = false;
+    std::optional<RunPageFile> page_;
+    bool pageFailureShown_ = false;
     std::string productApiPath_;
     std::vector<std::string> failedPaths_;
     std::optional<RunStop> stop_;
@@ -242,6 +248,10 @@ void Station::begin() {
         names.push_back(name(phone));
     console_ = std::make_unique<StationConsole>(log_, std::move(names));
     console_->begin();
+    if (!options_.runPagePath.empty()) {
+        page_.emplace(options_.runPagePath, version_);
+        writePage(runStartLine(false));
+    }
 }
 
 std::string Station::runStartLine(bool replaced) const {
@@ -374,11 +384,10 @@ void Station::handle(Phone& phone, const StationMessage& m) {
             if (options_.abortOnFirstFailure && !abortFailure_)
                 abortFailure_ = ReportFailure{m.code.value_or(kGeneralError), m.text};
         }
-        if (!m.csvRow.empty()) {
+        if (!m.csvRow.empty())
             writeReport(m.csvRow);
-        } else if (!m.record.empty()) {
+        if (!m.record.empty())
             writeVariantRecord(phone, m.record);
-        }
         break;
     }
     case StationMessageKind::left:
@@ -427,7 +436,7 @@ void Station::failPackage(Phone& phone, std::size_t position, const ReportFailur
     failedPaths_.push_back(path);
     if (options_.abortOnFirstFailure && !abortFailure_)
         abortFailure_ = failure;
-    if (!report_ || csv_)
+    if ((!report_ || csv_) && !page_)
         return;
     VariantRecord record;
     record.time = reportTimeNow();
@@ -439,9 +448,21 @@ void Station::failPackage(Phone& phone, std::size_t position, const ReportFailur
 }
 
 void Station::writeVariantRecord(const Phone& phone, const std::string& line) {
-    writeReport(variantLineWithPhone(line, phone.number, ansiToUtf8(phone.connection),
-                                     ansiToUtf8(phone.logFile))
-                    .value_or(line));
+    const std::string record =
+        variantLineWithPhone(line, phone.number, ansiToUtf8(phone.connection),
+                             ansiToUtf8(phone.logFile))
+            .value_or(line);
+    if (!csv_)
+        writeReport(record);
+    writePage(record);
+}
+
+void Station::writePage(const std::string& line) {
+    if (!page_ || page_->record(line) || pageFailureShown_)
+        return;
+    pageFailureShown_ = true;
+    console_->notice("Error: the run page (" + options_.runPagePath + ") could not be written.",
+                     kErrorColour);
 }
 
 void Station::checkStops() {
@@ -574,7 +595,7 @@ int Station::finish() {
     if (ending)
         exitCode = static_cast<int>(ending->code);
 
-    if (report_ && !csv_) {
+    if ((report_ && !csv_) || page_) {
         RunEndRecord record;
         record.time = reportTimeNow();
         record.variantCount = count;
@@ -587,7 +608,10 @@ int Station::finish() {
         record.failure = ending;
         record.stop = stop_;
         record.resumeListPath = resumeListPath;
-        writeReport(RunReportLines(ansiToUtf8, run_).runEnd(record));
+        const std::string line = RunReportLines(ansiToUtf8, run_).runEnd(record);
+        if (!csv_)
+            writeReport(line);
+        writePage(line);
     }
     if (ending) {
         const std::string message = errorCodeMessage(exitCode);

@@ -48,6 +48,21 @@ bool canAppendTo(const std::string& path) {
     return isWritableFolder(path.substr(0, path.find_last_of('\\') + 1));
 }
 
+bool canReplaceFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (isFolder(attributes))
+        return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // Opened for writing without changing it, shared as a reader would.
+        FileHandle existing(CreateFileA(path.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!existing.isOpen())
+            return false;
+    }
+    return isWritableFolder(path.substr(0, path.find_last_of('\\') + 1));
+}
+
 bool isReadableFile(const std::string& path) {
     return isReadableFile(wideFromAnsi(path));
 }

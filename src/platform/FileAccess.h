@@ -14,6 +14,12 @@ namespace quarn {
 // A folder at `path` cannot.
 bool canAppendTo(const std::string& path);
 
+// True when a file at `path` can be replaced whole (written beside it and
+// renamed over it): a new file can be created in its folder, and a file
+// already there is no folder and opens for writing (not read-only, not
+// locked). Nothing that is there is changed.
+bool canReplaceFile(const std::string& path);
+
 // True when `path` names a file (not a folder) that opens for reading. The
 // wide form takes names that the code page cannot carry.
 bool isReadableFile(const std::string& path);

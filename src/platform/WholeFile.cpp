@@ -36,6 +36,27 @@ bool writeWholeFile(const std::string& path, const std::string& content) {
     return false;
 }
 
+bool replaceWholeFile(const std::string& path, const std::string& content) {
+    const std::string temporary = path + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    if (!writeNewFile(temporary, content)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    // A browser reading the page holds it open for a moment.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (MoveFileExA(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+            error != ERROR_LOCK_VIOLATION)
+            break;
+        Sleep(40);
+    }
+    DeleteFileA(temporary.c_str());
+    return false;
+}
+
 std::optional<std::uint64_t> fileWriteTime(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||

@@ -14,6 +14,12 @@ namespace quarn {
 // no file at all under `path`, so that nothing there looks like this content.
 bool writeWholeFile(const std::string& path, const std::string& content);
 
+// The same for a file that is written again and again (the run's page): on
+// any failure the file that was there stays as it was, since a reader is
+// better served by the last complete one than by none. A rename that another
+// program's open handle holds up for a moment is tried again a few times.
+bool replaceWholeFile(const std::string& path, const std::string& content);
+
 // The last-write time of the file at `path`; absent when there is none.
 std::optional<std::uint64_t> fileWriteTime(const std::string& path);
 

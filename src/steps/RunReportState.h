@@ -4,6 +4,7 @@
 // variant being processed, the failures so far and how the run began.
 
 #include "core/RunReport.h"
+#include "output/RunPageFile.h"
 #include "output/RunReportFile.h"
 
 #include <chrono>
@@ -17,6 +18,7 @@ struct RunReportState {
     std::chrono::steady_clock::time_point runStart;
     RunIdentity run;                    // run id, station, operator
     std::optional<RunReportFile> file;  // with -pr
+    std::optional<RunPageFile> page;    // with -ph
     bool csv = false;                   // a .csv path: rows instead of records
     std::optional<ReleaseInfo> release; // as the run summary read it
     VariantRecord variant;              // the variant being processed
@@ -27,6 +29,7 @@ struct RunReportState {
     std::size_t variantsEnded = 0;
     std::set<std::string> failedPackages;
     bool writeFailureShown = false;
+    bool pageFailureShown = false;
     bool runEndWritten = false; // a run has one run_end, however it ends
 };
 

@@ -36,9 +36,11 @@ class StationLink {
     virtual void status(const std::string& text, StatusColour colour) = 0;
     // A Product API call returned.
     virtual void alive() = 0;
-    // A package ended; `line` is its run report record (JSON or a CSV row
-    // when `csv`), empty without a report.
-    virtual void variantEnded(const VariantRecord& record, const std::string& line, bool csv) = 0;
+    // A package ended; `line` is its run report record in JSON (for a JSON
+    // report or the page), `csvRow` its row (for a CSV report); each empty
+    // when not asked for.
+    virtual void variantEnded(const VariantRecord& record, const std::string& line,
+                              const std::string& csvRow) = 0;
 };
 
 } // namespace quarn
