@@ -391,8 +391,10 @@ TEST(RunPageTimeline, TicksFallOnRoundClockTimesAndBarsWhereTheirPackagesBegan) 
     // A typical package of 30 s is wide enough to show its steps.
     EXPECT_GE(30000 * scale.pxPerMs, 24.0);
 
+    // Starts 60 and 180 s apart; the second package is longer, so that its
+    // end is not where its start would put it.
     const PageRun run = onlyRun({runStartLine(), variantLine(1, 0, 30, false),
-                                 variantLine(2, 60, 30, true), variantLine(3, 240, 30, false)});
+                                 variantLine(2, 60, 60, true), variantLine(3, 240, 30, false)});
     const std::string svg = timelineSvg(run, "r1-");
     std::vector<double> xs;
     for (int position = 1; position <= 3; ++position) {
