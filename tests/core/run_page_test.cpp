@@ -302,11 +302,12 @@ TEST(RunPageFigures, FromTheRunEndWhenThereIsOneElseFromThePackagesSoFar) {
     const std::vector<std::string> sofar = {runStartLine(), variantLine(1, 0, 30, false),
                                             variantLine(2, 60, 30, true),
                                             variantLine(3, 120, 30, false)};
+    // Packages, done, failed, not processed: the same counts either way.
+    const auto counts = [](const RunFigures& f) {
+        return std::vector<std::uint64_t>{f.packages, f.done, f.failed, f.notProcessed};
+    };
     const RunFigures live = runFigures(onlyRun(sofar));
-    EXPECT_EQ(live.packages, 4u);
-    EXPECT_EQ(live.done, 2u);
-    EXPECT_EQ(live.failed, 1u);
-    EXPECT_EQ(live.notProcessed, 1u);
+    EXPECT_EQ(counts(live), (std::vector<std::uint64_t>{4, 2, 1, 1}));
     EXPECT_DOUBLE_EQ(live.failureRate, 25.0);
     // Three packages in the three minutes from the run's start to the last record.
     ASSERT_TRUE(live.packagesPerHour.has_value());
@@ -315,10 +316,7 @@ TEST(RunPageFigures, FromTheRunEndWhenThereIsOneElseFromThePackagesSoFar) {
     std::vector<std::string> ended = sofar;
     ended.push_back(runEndLine(2, 1, 1, 46));
     const RunFigures end = runFigures(onlyRun(ended));
-    EXPECT_EQ(end.packages, 4u);
-    EXPECT_EQ(end.done, 2u);
-    EXPECT_EQ(end.failed, 1u);
-    EXPECT_EQ(end.notProcessed, 1u);
+    EXPECT_EQ(counts(end), (std::vector<std::uint64_t>{4, 2, 1, 1}));
     EXPECT_EQ(end.durationMs, 300000);
     EXPECT_NEAR(*end.packagesPerHour, 36.0, 0.01);
 }
