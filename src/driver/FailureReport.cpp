@@ -33,6 +33,8 @@ FailureMessage entryPointMessage(const std::exception_ptr& failure) {
         return {static_cast<std::uint32_t>(error.code()), comFailureReport(error)};
     } catch (const ErrorCode& error) {
         return {static_cast<std::uint32_t>(error.value()), error.message()};
+    } catch (const HresultFailure& error) {
+        return {error.code(), "\nERROR: " + error.text()};
     } catch (const std::exception& error) {
         return {static_cast<std::uint32_t>(E_UNEXPECTED),
                 std::string("\nERROR: Unexpected failure: ") + error.what()};

@@ -9,6 +9,7 @@
 #include "core/RunSummaryText.h"
 #include "core/StationMessage.h"
 #include "core/StationQueue.h"
+#include "driver/FailureReport.h"
 #include "output/ConsoleOutput.h"
 #include "output/LogFile.h"
 #include "output/LogNumber.h"
@@ -614,6 +615,10 @@ int Station::finish() {
         writePage(line);
     }
     if (ending) {
+        // A phone's HRESULT is no exit code of quarn's: it ends the run as
+        // the failure it is.
+        if (FAILED(static_cast<HRESULT>(ending->code)))
+            throw HresultFailure(ending->code, ending->text);
         const std::string message = errorCodeMessage(exitCode);
         throw ErrorCode(exitCode, message.empty() ? "\nERROR: " + ending->text : message);
     }
