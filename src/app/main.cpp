@@ -20,9 +20,11 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 
 using namespace quarn;
 
@@ -35,6 +37,15 @@ void refuseDeviceKeyFile() {
     if (keyFile && pathNamesDevice(keyFile))
         throw ErrorCode(kNotAFile, std::string("\nERROR: ") + simLockKeyFileVariable +
                                        " names a device, not a file: " + keyFile);
+}
+
+// A run that ended without failing but not whole says why, as an error that
+// ended it would.
+int endOfRun(int exitCode) {
+    const std::optional<ExitCode> code = exitCodeOf(static_cast<std::uint32_t>(exitCode));
+    if (code == kRunStopped || code == kListNotWritten)
+        throw ErrorCode(*code);
+    return exitCode;
 }
 
 int runProgram(const AnsiArguments& command) {
@@ -51,7 +62,7 @@ int runProgram(const AnsiArguments& command) {
     if (args.size() <= 1) {
         for (const std::string& entry : usageEntries())
             writeLine(entry);
-        return 1;
+        return kUsageShown;
     }
 
     // What the rules take without a word but the operator may not have meant
@@ -80,10 +91,7 @@ int runProgram(const AnsiArguments& command) {
     const RunOptions& options = commandLine.options;
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
-        const int stationExit = runStation(kVersion, commandLineForLog, options, args);
-        if (stationExit == kRunStopped || stationExit == kListNotWritten)
-            throw ErrorCode(stationExit);
-        return stationExit;
+        return endOfRun(runStation(kVersion, commandLineForLog, options, args));
     }
     // A phone process of a station: its pipe must be there.
     std::unique_ptr<PhoneWorker> worker;
@@ -110,12 +118,7 @@ int runProgram(const AnsiArguments& command) {
     auto logLeaving = [&](const std::string& text) {
         app->writeLogLine("The phone leaves the station: " + text);
     };
-    const int exitCode = worker ? worker->runAndReport(run, logLeaving) : run();
-    // A run that ended without failing but not whole says why, as an error
-    // that ended it would.
-    if (exitCode == kRunStopped || exitCode == kListNotWritten)
-        throw ErrorCode(exitCode);
-    return exitCode;
+    return endOfRun(worker ? worker->runAndReport(run, logLeaving) : run());
 }
 
 } // namespace

@@ -32,8 +32,7 @@ void readPhoneList(CommandLine& commandLine, const PathPlatform& platform) {
     try {
         lines = readVariantList(file, platform);
     } catch (const ErrorCode& e) {
-        throw ErrorCode(e.value(), forPhoneList(e.message().empty() ? errorCodeMessage(e.value())
-                                                                    : e.message()));
+        throw ErrorCode(e.code(), forPhoneList(e.message()));
     }
     if (lines.empty())
         throw ErrorCode(kNoPackagesFound,

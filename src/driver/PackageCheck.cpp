@@ -28,7 +28,7 @@ namespace {
 constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/FileList/File";
 
 // Ends the package's check with its first problem, shown like a step's error.
-[[noreturn]] void problem(VariantScreen& screen, const std::string& text, int code) {
+[[noreturn]] void problem(VariantScreen& screen, const std::string& text, ExitCode code) {
     screen.error(text);
     throw ErrorCode(code).shownAs(text);
 }
@@ -63,7 +63,7 @@ int PhoneRun::checkPackages() {
         if (firstProblem == 0)
             firstProblem = code;
     };
-    auto runProblem = [&](const std::string& text, int code) {
+    auto runProblem = [&](const std::string& text, ExitCode code) {
         saveStatusPosition();
         showError("", text);
         endConsoleLine();
@@ -88,7 +88,8 @@ int PhoneRun::checkPackages() {
             runProblem("The " + what + " " + folder + " cannot be written to.", kFolderNotWritable);
     }
     if (!options_.rdCertificatePath.empty() && !isReadableFile(options_.rdCertificatePath))
-        runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".", 14);
+        runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".",
+                   kRdCertificateNotFound);
 
     auto packageData = getAs<IProductData>(phone_.product(), &IProduct::get_DataServices);
     call(getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage),
@@ -187,7 +188,7 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
         problem(screen_,
                 "Product generation is unknown: the main image " + mainImageName + " starts with " +
                     byteText(generation) + ".",
-                33);
+                kUnknownGeneration);
 
     if (!options_.skipFlashing) {
         const std::vector<HandedFlashFile> files = handedFlashFiles();
@@ -220,7 +221,8 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
             : options_.simLockFilePath;
     if (generation == kQm7ImageByte) {
         if (!pathExists(simLockPath))
-            problem(screen_, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
+            problem(screen_, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").",
+                    kSimLockFileNotFound);
         return;
     }
 
@@ -228,7 +230,8 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
                                                               : options_.simLockFilePath;
     const std::string name = fileNameOf(path);
     if (!pathExists(path))
-        problem(screen_, "Unable to find file containing SIM lock data (" + name + ").", 17);
+        problem(screen_, "Unable to find file containing SIM lock data (" + name + ").",
+                kSimLockFileNotFound);
 
     const std::string text = readSimLockDataText(path, simLockPrivateKey, {});
     if (text.empty() && isEncipheredSimLockFile(path)) {
@@ -240,8 +243,9 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
                 kSimLockDataNotDeciphered);
     }
 
-    switch (const int code = simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
-    case 0:
+    switch (const ExitCode code =
+                simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
+    case kSuccess:
         return;
     case kSimLockChecksumFailed:
         problem(screen_, "SIM lock data file " + name + " fails its cyclic redundancy check.",

@@ -617,10 +617,12 @@ int Station::finish() {
     if (ending) {
         // A phone's HRESULT is no exit code of quarn's: it ends the run as
         // the failure it is.
-        if (FAILED(static_cast<HRESULT>(ending->code)))
+        const std::optional<ExitCode> code = exitCodeOf(ending->code);
+        if (!code)
             throw HresultFailure(ending->code, ending->text);
-        const std::string message = errorCodeMessage(exitCode);
-        throw ErrorCode(exitCode, message.empty() ? "\nERROR: " + ending->text : message);
+        if (exitCodeMessage(*code).empty())
+            throw ErrorCode(*code, "\nERROR: " + ending->text);
+        throw ErrorCode(*code);
     }
     return exitCode;
 }
