@@ -35,7 +35,7 @@ namespace {
 void refuseDeviceKeyFile() {
     const char* keyFile = std::getenv(simLockKeyFileVariable);
     if (keyFile && pathNamesDevice(keyFile))
-        throw ErrorCode(kNotAFile, std::string("\nERROR: ") + simLockKeyFileVariable +
+        throw ErrorCode(kNotAFile, std::string(simLockKeyFileVariable) +
                                        " names a device, not a file: " + keyFile);
 }
 
@@ -73,7 +73,7 @@ int runProgram(const AnsiArguments& command) {
     // Names that the code page cannot carry are refused before anything else
     // looks at them: in their place a "?" would act as a wildcard.
     if (!workingDirectoryInCodePage())
-        throw ErrorCode(kNotInCodePage, "\nERROR: The working directory holds characters that "
+        throw ErrorCode(kNotInCodePage, "The working directory holds characters that "
                                         "the system code page cannot represent.");
     refuseUnrepresentableValues(args, command.unrepresentable);
     refuseRunReportWithoutPath(args);
@@ -87,7 +87,7 @@ int runProgram(const AnsiArguments& command) {
         throw ErrorCode(kRunReportUnusable);
     const std::string& pagePath = commandLine.options.runPagePath;
     if (!pagePath.empty() && !canReplaceFile(pagePath))
-        throw ErrorCode(kRunReportUnusable, "\nERROR: The given run page file cannot be written.");
+        throw ErrorCode(kRunReportUnusable, "The given run page file cannot be written.");
     const RunOptions& options = commandLine.options;
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
@@ -100,7 +100,7 @@ int runProgram(const AnsiArguments& command) {
         auto pipe = link ? StationPipe::open(link->pipeName) : nullptr;
         if (!pipe)
             throw ErrorCode(kStationProblem,
-                            std::string("\nERROR: ") + kStationLinkSwitch +
+                            std::string(kStationLinkSwitch) +
                                 " is the station's own switch for the phone processes it "
                                 "starts: no station's pipe is there.");
         worker = std::make_unique<PhoneWorker>(std::move(pipe), *link);

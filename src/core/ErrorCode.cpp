@@ -24,10 +24,20 @@ std::optional<ExitCode> exitCodeOf(std::uint32_t value) {
     return std::nullopt;
 }
 
+std::string errorLines(std::string_view text, bool blankLineAfter) {
+    if (text.empty())
+        return {};
+    std::string lines = "\nERROR: ";
+    lines += text;
+    if (blankLineAfter)
+        lines += '\n';
+    return lines;
+}
+
 std::string errorCodeMessage(int number) {
     const std::optional<ExitCode> code =
         number < 0 ? std::nullopt : exitCodeOf(static_cast<std::uint32_t>(number));
-    return code ? std::string(exitCodeMessage(*code)) : std::string();
+    return code ? errorLines(exitCodeMessage(*code)) : std::string();
 }
 
 } // namespace quarn

@@ -23,23 +23,22 @@ void readPhoneList(CommandLine& commandLine, const PathPlatform& platform) {
     if (file.empty() || o.checkPackagesOnly)
         return;
     if (!commandLine.connection.empty())
-        throw ErrorCode(kStationProblem, "\nERROR: -c and -cf cannot be given together: the "
+        throw ErrorCode(kStationProblem, "-c and -cf cannot be given together: the "
                                          "file of -cf names every phone.");
     if (!platform.exists(file))
         throw ErrorCode(kPackageListNotFound,
-                        "\nERROR: The given file containing connection strings was not found.");
+                        "The given file containing connection strings was not found.");
     std::vector<std::string> lines;
     try {
         lines = readVariantList(file, platform);
     } catch (const ErrorCode& e) {
-        throw ErrorCode(e.code(), forPhoneList(e.message()));
+        throw ErrorCode(e.code(), forPhoneList(e.text()));
     }
     if (lines.empty())
-        throw ErrorCode(kNoPackagesFound,
-                        "\nERROR: The file containing connection strings holds none.");
+        throw ErrorCode(kNoPackagesFound, "The file containing connection strings holds none.");
     if (o.shareConnection && lines.size() > 1)
         throw ErrorCode(kStationProblem,
-                        "\nERROR: -cs shares one connection on one port: it cannot be given with "
+                        "-cs shares one connection on one port: it cannot be given with "
                         "-cf naming several phones.");
     o.phoneConnections.clear();
     for (const std::string& line : lines)

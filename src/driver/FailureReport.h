@@ -37,9 +37,9 @@ enum class FailureScope {
 // or any other exception), as the operator saw it in `scope`.
 ReportFailure failureReport(const std::exception_ptr& failure, FailureScope scope);
 
-// What the entry point prints for a failure that ended the run (line breaks
-// and "ERROR: " included; empty for a code that has no message), and the
-// process exit code.
+// What the entry point shows for a failure that ended the run (in the form
+// of errorLines; empty for a code that has no message), and the process exit
+// code.
 struct FailureMessage {
     std::uint32_t exitCode = 0;
     std::string message;

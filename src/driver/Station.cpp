@@ -621,7 +621,7 @@ int Station::finish() {
         if (!code)
             throw HresultFailure(ending->code, ending->text);
         if (exitCodeMessage(*code).empty())
-            throw ErrorCode(*code, "\nERROR: " + ending->text);
+            throw ErrorCode(*code, ending->text);
         throw ErrorCode(*code);
     }
     return exitCode;

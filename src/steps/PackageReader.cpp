@@ -62,7 +62,7 @@ std::string packagePathInCodePage(const std::wstring& path, VariantScreen& scree
                              " of the package holds characters that the system code page cannot "
                              "represent.";
     screen.error(text);
-    throw ErrorCode(kNotInCodePage, "\nERROR: " + text).shownAs(text);
+    throw ErrorCode(kNotInCodePage, text).shownAs(text);
 }
 
 void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplPath) {
