@@ -5,6 +5,8 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -31,6 +33,58 @@ void appendText(const std::wstring& path, const std::string& text) {
 
 void appendToFile(const std::wstring& path, const std::string& line) {
     appendText(path, line + "\n");
+}
+
+// Console control events (an operator's Ctrl+C) that reach the process while
+// a call is held. The system runs the process's handlers one after another
+// on a thread of its own, the last installed first: this one, installed at
+// the first hold, comes before the client's, and notes the thread. Once that
+// thread has ended, every handler of the process, the client's among them,
+// has had the event.
+std::mutex controlThreadsMutex;
+std::vector<HANDLE> controlThreads;
+
+BOOL WINAPI noteControlEvent(DWORD) {
+    HANDLE thread = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                        SYNCHRONIZE, FALSE, 0)) {
+        std::lock_guard lock(controlThreadsMutex);
+        controlThreads.push_back(thread);
+    }
+    return FALSE; // the client's own handlers decide what the event does
+}
+
+void noteControlEvents() {
+    static const bool installed = SetConsoleCtrlHandler(noteControlEvent, TRUE) != FALSE;
+    (void)installed;
+}
+
+// How many noted events every handler has had.
+int handledControlEvents() {
+    std::lock_guard lock(controlThreadsMutex);
+    return static_cast<int>(
+        std::count_if(controlThreads.begin(), controlThreads.end(), [](HANDLE thread) {
+            return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        }));
+}
+
+// The held call's file's last line: "console events N".
+std::string eventsLine(int handled) {
+    return "console events " + std::to_string(handled) + "\n";
+}
+
+// Puts `text` in place of the held call's file, only while the file is
+// there: a test that has deleted it has let the call go on.
+void rewriteHeldFile(const std::wstring& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    if (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        SetEndOfFile(file);
+    CloseHandle(file);
 }
 
 } // namespace
@@ -134,15 +188,26 @@ void OperationGate::holdIfAsked(long number, const std::string& name, long call)
     // the call go on. A test that never does is not waited for forever.
     // It is written whole, so that a test that sees it never reads it half
     // written; the process too, so that a test can act on the one client
-    // that waits.
+    // that waits; and, kept up to date while the call is held, how many
+    // console control events every handler of the process has had, so that
+    // a test that presses Ctrl+C lets the call go on once the client has
+    // seen each press.
+    noteControlEvents();
     const std::string text = name + "\nprocess " + std::to_string(GetCurrentProcessId()) + "\n";
-    if (!quarn::writeWholeFile(*heldBy, text))
+    int reported = handledControlEvents();
+    if (!quarn::writeWholeFile(*heldBy, text + eventsLine(reported)))
         return;
     const std::wstring path = wide(*heldBy);
     constexpr ULONGLONG kLongestHoldMs = 120000;
     const ULONGLONG until = GetTickCount64() + kLongestHoldMs;
-    while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && GetTickCount64() < until)
+    while (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+           GetTickCount64() < until) {
+        if (const int handled = handledControlEvents(); handled != reported) {
+            reported = handled;
+            rewriteHeldFile(path, text + eventsLine(handled));
+        }
         Sleep(5);
+    }
 }
 
 void OperationGate::delayIfAsked(const std::string& name, long call) const {

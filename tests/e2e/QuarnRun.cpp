@@ -5,8 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -172,26 +176,71 @@ RunResult runQuarn(const RunSetup& setup) {
     return result;
 }
 
-bool pressConsoleKeys(unsigned long processId, int presses) {
+namespace {
+
+constexpr ULONGLONG kPressDeadlineMs = 60000;
+
+// Each press reaches this process too, as a member of quarn's console, at
+// some moment after it was made: that many of our own are handled here,
+// whenever they come, and any other event as before.
+std::atomic<int> ownPressesDue{0};
+
+BOOL WINAPI takeOwnPress(DWORD event) {
+    if (event != CTRL_C_EVENT)
+        return FALSE;
+    for (int due = ownPressesDue.load(); due > 0;)
+        if (ownPressesDue.compare_exchange_weak(due, due - 1))
+            return TRUE;
+    return FALSE;
+}
+
+// The stand-in's count of console events that quarn's handlers have had,
+// from the held call's file ("console events N"); 0 while there is none.
+int consoleEventsHandled(const std::string& heldFile) {
+    if (!fileExists(heldFile))
+        return 0;
+    const std::string key = "console events ";
+    for (const std::string& line : lines(readFile(heldFile)))
+        if (line.rfind(key, 0) == 0)
+            return std::atoi(line.c_str() + key.size());
+    return 0;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    const ULONGLONG until = GetTickCount64() + kPressDeadlineMs;
+    while (!done()) {
+        if (GetTickCount64() > until)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+bool pressConsoleKeys(unsigned long processId, int presses, const std::string& heldFile) {
     // A process has one console at a time: one press sequence at a time.
     static std::mutex consoleUse;
     std::lock_guard lock(consoleUse);
+    static const bool handling = SetConsoleCtrlHandler(takeOwnPress, TRUE) != FALSE;
     FreeConsole();
-    if (!AttachConsole(processId))
+    if (!handling || !AttachConsole(processId))
         return false;
-    // The event reaches every process of the console, this one included.
-    SetConsoleCtrlHandler(nullptr, TRUE);
+    const int before = heldFile.empty() ? 0 : consoleEventsHandled(heldFile);
     bool delivered = true;
-    for (int press = 0; press < presses; ++press) {
-        if (press)
-            Sleep(50); // as fast as fingers go, and two events, not one
-        delivered = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) && delivered;
+    for (int press = 1; press <= presses && delivered; ++press) {
+        ++ownPressesDue;
+        // The event reaches every process of the console, this one included.
+        delivered = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
+        // The next press once quarn has had this one: two close together
+        // may reach it as one.
+        delivered = delivered && (heldFile.empty() || waitUntil([&] {
+                                      return consoleEventsHandled(heldFile) >= before + press;
+                                  }));
     }
-    // The events are delivered by threads of their own: let them arrive
-    // before the console is left.
-    Sleep(100);
+    // Our own copies too, before the console is left.
+    waitUntil([] { return ownPressesDue.load() == 0; });
     FreeConsole();
-    SetConsoleCtrlHandler(nullptr, FALSE);
     return delivered;
 }
 
@@ -203,6 +252,20 @@ bool waitForFile(const std::string& path, unsigned long timeLimitMs) {
         Sleep(5);
     }
     return true;
+}
+
+bool waitForText(const std::string& folder, const std::string& nameStart, const std::string& text,
+                 unsigned long timeLimitMs) {
+    const ULONGLONG until = GetTickCount64() + timeLimitMs;
+    for (;;) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with(nameStart) &&
+                contains(readFile(entry.path().string()), text))
+                return true;
+        if (GetTickCount64() > until)
+            return false;
+        Sleep(20);
+    }
 }
 
 void copyQm7SampleAs(const TempDir& folder, const std::vector<std::string>& names) {

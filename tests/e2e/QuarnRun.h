@@ -37,11 +37,19 @@ RunResult runQuarn(const RunSetup& setup);
 
 // Delivers `presses` Ctrl+C events to the console of a quarn started with
 // RunSetup::whileRunning, as the console delivers an operator's presses:
-// this process joins that console for the moment. False when it could not.
-bool pressConsoleKeys(unsigned long processId, int presses);
+// this process joins that console for the moment. With `heldFile`, the file
+// of a call that the stand-in holds in quarn, each press waits until
+// quarn's handlers have had the one before, and the last has been had on
+// return, so that the call can go on. False when it could not.
+bool pressConsoleKeys(unsigned long processId, int presses, const std::string& heldFile = {});
 
 // Waits until the file exists, up to `timeLimitMs`; true when it does.
 bool waitForFile(const std::string& path, unsigned long timeLimitMs);
+
+// Waits until a file of `folder` whose name starts with `nameStart` holds
+// `text`, up to `timeLimitMs`; true when one does.
+bool waitForText(const std::string& folder, const std::string& nameStart, const std::string& text,
+                 unsigned long timeLimitMs);
 
 using test::copyFolder;
 using test::fileExists;

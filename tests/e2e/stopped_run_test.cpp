@@ -35,7 +35,7 @@ class StoppedRun : public SampleBatch {
     std::function<void(unsigned long)> pressWhileHeld(int presses) {
         return [this, presses](unsigned long processId) {
             held_ = waitForFile(dir_.file("held.txt"), kWaitMs);
-            pressed_ = held_ && pressConsoleKeys(processId, presses);
+            pressed_ = held_ && pressConsoleKeys(processId, presses, dir_.file("held.txt"));
             DeleteFileA(dir_.file("held.txt").c_str());
         };
     }

@@ -84,8 +84,8 @@ void SweepBench::prepare(const std::string& profile) {
         // The console of a stopped run goes away a moment after quarn, and
         // holds its working folder until then.
         std::error_code error;
-        for (int tries = 0; fs::remove_all(root_.file(folder), error), error && tries < 100;
-             ++tries)
+        for (const ULONGLONG until = GetTickCount64() + 60000;
+             fs::remove_all(root_.file(folder), error), error && GetTickCount64() < until;)
             Sleep(50);
         if (error)
             throw fs::filesystem_error("cannot empty", root_.file(folder), error);
@@ -111,8 +111,8 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
             outcome.held = waitForHold(held, processId, timeLimitMs);
             if (!outcome.held)
                 return;
-            outcome.pressed = e2e::pressConsoleKeys(processId, stop->presses);
-            // The handler has run by now; the call returns and quarn sees the stop.
+            outcome.pressed = e2e::pressConsoleKeys(processId, stop->presses, held);
+            // quarn's handler has had every press: the call returns and quarn sees the stop.
             std::error_code ignored;
             fs::remove(held, ignored);
         };
