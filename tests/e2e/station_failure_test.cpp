@@ -4,6 +4,7 @@
 // busy. Whatever happens to one phone, every package of the batch is run at
 // most once, on one phone, and every package not done is in the resume list.
 
+#include "PhoneHolds.h"
 #include "QuarnFixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quarn::e2e {
@@ -42,9 +42,6 @@ class StationFailure : public QuarnFixture {
     std::string journalOf(int phone) const {
         return dir_.file("phone" + std::to_string(phone) + ".journal");
     }
-    std::string heldFile(int phone) const {
-        return dir_.file("held" + std::to_string(phone) + ".txt");
-    }
 
     // Runs the nine packages on three phones, each with an identity and a
     // journal of its own, plus `profile` and `options`.
@@ -56,16 +53,11 @@ class StationFailure : public QuarnFixture {
             phones += connectionOf(phone) + "\r\n";
             phoneProfile += device + "product_id = 00000000000000" + std::to_string(phone) + "\n" +
                             device + "journal = " + journalOf(phone) + "\n";
-            // The phones start together, but one may come up later than the
-            // others: theirs take a second to flash, so that phone 2 surely
-            // gets a package before they have done the batch.
-            if (phone != 2)
-                phoneProfile += device + "delay.IFlasher.Flash = 1000\n";
             DeleteFileA(journalOf(phone).c_str());
         }
         writeFile(dir_.file("phones.txt"), phones);
         std::vector<std::string> packageFiles;
-        for (const auto& name : kPackages)
+        for (const auto& name : packages_)
             packageFiles.push_back(name + ".vpl");
         removeLogs();
         RunSetup setup;
@@ -102,7 +94,7 @@ class StationFailure : public QuarnFixture {
         for (int phone = 1; phone <= kPhones; ++phone)
             for (const auto& package : loadsOf(phone))
                 ++loads[package];
-        for (const auto& package : kPackages)
+        for (const auto& package : packages_)
             EXPECT_EQ(loads[package], never.count(package) ? 0 : 1) << package;
     }
 
@@ -147,7 +139,25 @@ class StationFailure : public QuarnFixture {
         return {};
     }
 
+    // While the station runs: once every phone is in its first flash,
+    // `meanwhile` (when given), then every phone goes on. `held_` tells
+    // whether they all got there.
+    std::function<void(unsigned long)>
+    onceAllHeld(std::function<void(unsigned long)> meanwhile = {}) {
+        return [this, meanwhile](unsigned long processId) {
+            held_ = flashes_.waitForAll();
+            if (held_ && meanwhile)
+                meanwhile(processId);
+            flashes_.releaseAll();
+        };
+    }
+
+    // Every phone's first flash, held: each phone gets one of the first
+    // three packages.
+    PhoneHolds flashes_{dir_, kPhones, "IFlasher.Flash.1"};
+    std::vector<std::string> packages_ = kPackages; // the batch, in order
     std::chrono::steady_clock::duration elapsed_{};
+    bool held_ = false;
 };
 
 // The phone whose journal loaded `package`; 0 for none.
@@ -167,8 +177,10 @@ int phoneThatLoaded(const std::vector<std::vector<std::string>>& loads,
 // wait is the one at its end; the first, in the flashing step, would only
 // fail the package.)
 TEST_F(StationFailure, APhoneThatDoesNotComeOnlineLeavesAndTheRestFinish) {
-    const RunResult result =
-        runStation("device.2.fail.IProductMode.WaitForOnline.2 = 0x80004005 Not online\n", {});
+    const RunResult result = runStation(
+        flashes_.profile() + "device.2.fail.IProductMode.WaitForOnline.2 = 0x80004005 Not online\n",
+        {}, onceAllHeld());
+    ASSERT_TRUE(held_) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0u) << result.output;
     expectEachPackageOnce();
@@ -185,13 +197,9 @@ TEST_F(StationFailure, APhoneThatDoesNotComeOnlineLeavesAndTheRestFinish) {
 TEST_F(StationFailure, AKilledPhoneProcessFailsItsPackageAndTheRestFinish) {
     bool killed = false;
     const RunResult result =
-        runStation("device.2.hold.IFlasher.Flash.1 = " + heldFile(2) + "\n", {"-hang", "600"},
-                   [&](unsigned long) {
-                       if (!waitForFile(heldFile(2), kWaitMs))
-                           return;
+        runStation(flashes_.profile(), {"-hang", "600"}, onceAllHeld([&](unsigned long) {
                        // The stand-in names the held call and the process that holds it.
-                       const std::vector<std::string> held = lines(readFile(heldFile(2)));
-                       for (const std::string& line : held)
+                       for (const std::string& line : lines(readFile(flashes_.file(2))))
                            if (line.rfind("process ", 0) == 0) {
                                const DWORD id = std::stoul(line.substr(8));
                                if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
@@ -199,8 +207,8 @@ TEST_F(StationFailure, AKilledPhoneProcessFailsItsPackageAndTheRestFinish) {
                                    CloseHandle(process);
                                }
                            }
-                       DeleteFileA(heldFile(2).c_str());
-                   });
+                   }));
+    ASSERT_TRUE(held_) << result.output;
     ASSERT_TRUE(killed) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_LT(elapsed_, std::chrono::seconds(180)) << "waited for the hang limit";
@@ -216,7 +224,9 @@ TEST_F(StationFailure, AKilledPhoneProcessFailsItsPackageAndTheRestFinish) {
 // have returned.
 TEST_F(StationFailure, APhoneThatHangsIsEndedAfterTheLimit) {
     const RunResult result =
-        runStation("device.2.delay.IFlasher.Flash = 120000\n", {"-hang", "10"});
+        runStation(flashes_.profile() + "device.2.delay.IFlasher.Flash = 120000\n", {"-hang", "10"},
+                   onceAllHeld());
+    ASSERT_TRUE(held_) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_LT(elapsed_, std::chrono::seconds(100)) << result.output;
     EXPECT_EQ(result.exitCode, 0u) << result.output;
@@ -229,9 +239,13 @@ TEST_F(StationFailure, APhoneThatHangsIsEndedAfterTheLimit) {
 
 // A power-down pause between packages longer than the hang limit is the
 // phone's time, not silence: the phone says it is alive while it waits, and
-// the station ends none of them.
+// the station ends none of them. (The limit also counts from a phone
+// process's start, which Wine may take seconds over on a busy machine: it is
+// not set lower than that. Three packages: after each of the first two, a
+// pause.)
 TEST_F(StationFailure, APowerDownPauseLongerThanTheHangLimitIsNoSilence) {
-    const RunResult result = runStation("", {"-pwrd", "-pwrt", "5000", "-hang", "3"});
+    packages_ = {"P1", "P2", "P3"};
+    const RunResult result = runStation("", {"-pwrd", "-pwrt", "12000", "-hang", "10"});
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0u) << result.output;
     expectEachPackageOnce();
@@ -244,22 +258,16 @@ TEST_F(StationFailure, APowerDownPauseLongerThanTheHangLimitIsNoSilence) {
 // ends stopped (46) and the packages never begun are in the resume list, in
 // batch order.
 TEST_F(StationFailure, CtrlCOnceLetsEveryPhoneEndItsPackage) {
-    std::string holds;
-    for (int phone = 1; phone <= kPhones; ++phone)
-        holds += "device." + std::to_string(phone) + ".hold.IFlasher.Flash.1 = " + heldFile(phone) +
-                 "\n";
     bool pressed = false;
-    const RunResult result = runStation(holds, {}, [&](unsigned long processId) {
-        bool allHeld = true;
-        for (int phone = 1; phone <= kPhones; ++phone)
-            allHeld = allHeld && waitForFile(heldFile(phone), kWaitMs);
-        pressed = allHeld && pressConsoleKeys(processId, 1);
-        // The station has the press before any phone ends its package.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        for (int phone = 1; phone <= kPhones; ++phone)
-            DeleteFileA(heldFile(phone).c_str());
-    });
-    ASSERT_TRUE(pressed) << result.output;
+    const RunResult result =
+        runStation(flashes_.profile(), {}, onceAllHeld([&](unsigned long processId) {
+                       // The station has the press before any phone ends its
+                       // package: its log says so.
+                       pressed =
+                           pressConsoleKeys(processId, 1) &&
+                           waitForText(dir_.path(), "quarn_", "Stop requested (Ctrl+C)", kWaitMs);
+                   }));
+    ASSERT_TRUE(held_ && pressed) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, kStopped) << result.output;
 

@@ -3,6 +3,7 @@
 // from the simulated phones' own journals; what the station says of it from
 // its summary, its lists, the phones' logs and the run report.
 
+#include "PhoneHolds.h"
 #include "QuarnFixture.h"
 #include "ReportTool.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,16 +57,24 @@ class StationRun : public QuarnFixture {
     }
 
     // Runs the batch on the phones of phones.txt, with the stand-in's
-    // profile `text` and `options` after the common ones.
-    RunResult runStation(const std::string& text, const std::vector<std::string>& options = {}) {
+    // profile `text` and `options` after the common ones; `whileRunning` as
+    // RunSetup has it.
+    RunResult runStation(const std::string& text, const std::vector<std::string>& options = {},
+                         std::function<void(unsigned long)> whileRunning = {}) {
         RunSetup setup;
         setup.arguments = {"-vf", packageList_, "-cf", dir_.file("phones.txt"),
                            "-pl", dir_.path(),  "-sv"};
         setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
         setup.environment = simulatorEnvironment(dir_, text);
         setup.timeLimitMs = 180000;
+        setup.whileRunning = std::move(whileRunning);
         return runAndRead(setup);
     }
+
+    // Every phone's first load, held until all three are in it: each phone
+    // gets one of the first three packages.
+    PhoneHolds loads_{dir_, kPhones, "IVariantPackageLoader.Load.1"};
+    bool held_ = false;
 
     std::string journal(int phone) const {
         return dir_.file("phone" + std::to_string(phone) + ".journal");
@@ -87,7 +97,12 @@ class StationRun : public QuarnFixture {
 };
 
 TEST_F(StationRun, NinePackagesOnThreePhonesEachOnceWithOneSummary) {
-    const RunResult result = runStation(profile(), {"-pr", dir_.file("report.jsonl")});
+    const RunResult result = runStation(loads_.profile() + profile(),
+                                        {"-pr", dir_.file("report.jsonl")}, [&](unsigned long) {
+                                            held_ = loads_.waitForAll();
+                                            loads_.releaseAll();
+                                        });
+    ASSERT_TRUE(held_) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     // The batch ran to its end: failed packages are listed, the code is 0.
     EXPECT_EQ(result.exitCode, 0u) << result.output;
@@ -240,7 +255,18 @@ TEST_F(StationRun, TheStationsSwitchWithoutItsPipeIsRefused) {
 // With -a the first failed package ends the handing out: the phones end the
 // packages they run, and the batch ends with that failure's code.
 TEST_F(StationRun, AbortOnFirstFailureStopsTheHandingOut) {
-    const RunResult result = runStation(profile(), {"-a"});
+    // Phone 2 fails its package while the others are held in theirs; they
+    // go on once the station has recorded the failure.
+    bool recorded = false;
+    const RunResult result = runStation(
+        loads_.profile() + profile(), {"-a", "-pr", dir_.file("report.jsonl")}, [&](unsigned long) {
+            held_ = loads_.waitForAll();
+            loads_.release(2);
+            recorded =
+                held_ && waitForText(dir_.path(), "report.jsonl", "\"result\":\"failed\"", 60000);
+            loads_.releaseAll();
+        });
+    ASSERT_TRUE(held_ && recorded) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0x80004005u) << result.output;
 
@@ -274,11 +300,21 @@ TEST_F(StationRun, AbortOnFirstFailureStopsTheHandingOut) {
 // When every phone has left, the batch ends with the last one's failure.
 TEST_F(StationRun, WhenEveryPhoneLeftTheLastFailureEndsTheBatch) {
     writeFile(dir_.file("phones.txt"), "USB DEVICE_INDEX:1\r\nUSB DEVICE_INDEX:2\r\n");
-    // The phones start together: phone 2 takes longer to fail, so that it is
-    // the last to leave.
-    const RunResult result = runStation("device.1.fail.IConnection.Open = 0x80004005 No phone\n"
-                                        "device.2.fail.IConnection.Open = 0x80070015 Not ready\n"
-                                        "device.2.delay.IConnection.Open = 1500\n");
+    // Phone 2's opening is held until the station has seen phone 1 leave,
+    // so that phone 2 is the last to leave.
+    const PhoneHolds opening{dir_, 2, "IConnection.Open.1"};
+    bool left = false;
+    const RunResult result = runStation(
+        "device.1.fail.IConnection.Open = 0x80004005 No phone\n"
+        "device.2.fail.IConnection.Open = 0x80070015 Not ready\n"
+        "device.2.hold.IConnection.Open.1 = " +
+            opening.file(2) + "\n",
+        {}, [&](unsigned long) {
+            left = opening.waitFor(2) &&
+                   waitForText(dir_.path(), "quarn_", "Phone 1 USB DEVICE_INDEX:1 : left: ", 60000);
+            opening.release(2);
+        });
+    ASSERT_TRUE(left) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0x80070015u) << result.output;
     EXPECT_TRUE(contains(result.output, "Not processed : 9")) << result.output;
