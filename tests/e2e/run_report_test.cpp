@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -146,6 +145,11 @@ class RunReport : public QuarnFixture {
     }
 
     std::string reportFile() const { return dir_.file("report.jsonl"); }
+    // The stand-in holds the second package's load while this file is there.
+    std::string heldFile() const { return dir_.file("held.txt"); }
+    std::string holdSecondPackage() const {
+        return "hold.IVariantPackageLoader.Load.2 = " + heldFile() + "\n";
+    }
     std::string listFile() const { return dir_.file("quarn_ListOfFailedVariants_00.txt"); }
 
     std::size_t countBetween(const std::string& start, std::size_t from, std::size_t to) const {
@@ -292,7 +296,8 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         Json v = records_[i + 1];
         const auto [from, to] = spans[i];
         EXPECT_EQ(v["package"], dir_.file(packages[i]));
-        EXPECT_EQ(journalAt(from), "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
+        EXPECT_EQ(journalAt(from),
+                  "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
         EXPECT_EQ(v["count"], 2);
         EXPECT_EQ(v["result"], "done");
         EXPECT_TRUE(logHas(labelOf(v) + "done."));
@@ -305,7 +310,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         const std::size_t generate = find("ISprGenerator.Generate(\"", from);
         ASSERT_LT(generate, to);
         EXPECT_TRUE(journalAt(generate).starts_with("ISprGenerator.Generate(\"" +
-                                                   v["spr_file"].get<std::string>() + "\""));
+                                                    v["spr_file"].get<std::string>() + "\""));
         EXPECT_EQ(v["spr_file"], dir_.file("RM77_0099ZZ.spr"));
         EXPECT_TRUE(fileExists(v["spr_file"]));
         EXPECT_FALSE(v.contains("error_code"));
@@ -765,28 +770,25 @@ TEST_F(RunReport, ReportReplacedDuringTheRunStartsAgain) {
     for (const std::string what : cases) {
         SCOPED_TRACE(what);
         DeleteFileA(reportFile().c_str());
-        RunSetup setup = setupFor({"A.vpl", "B.vpl", "C.vpl"},
-                                  {"-sf", "-ss", "-sv", "-pwrd", "-pwrt", "2500"}, "");
+        RunSetup setup =
+            setupFor({"A.vpl", "B.vpl", "C.vpl"}, {"-sf", "-ss", "-sv"}, holdSecondPackage());
         RunResult result;
         std::thread quarn([&] { result = runQuarn(setup); });
         std::vector<Json> before;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (before.empty() && std::chrono::steady_clock::now() < deadline) {
-            const std::string content = readFile(reportFile());
-            if (lines(content).size() >= 2 && content.ends_with("\n")) {
-                for (const std::string& line : lines(content))
-                    before.push_back(Json::parse(line));
-                const std::string aside = dir_.file("aside.jsonl");
-                DeleteFileA(aside.c_str());
-                MoveFileA(reportFile().c_str(), aside.c_str());
-                if (what != "deleted") {
-                    Json other = before[0];
-                    other["run_id"] = "00000000-0000-4000-8000-000000000000";
-                    writeFile(reportFile(), other.dump() + "\n");
-                }
+        // Held before B: A's record is in, nothing after it yet.
+        if (waitForFile(heldFile(), 60000)) {
+            for (const std::string& line : lines(readFile(reportFile())))
+                before.push_back(Json::parse(line));
+            const std::string aside = dir_.file("aside.jsonl");
+            DeleteFileA(aside.c_str());
+            MoveFileA(reportFile().c_str(), aside.c_str());
+            if (what != "deleted" && !before.empty()) {
+                Json other = before[0];
+                other["run_id"] = "00000000-0000-4000-8000-000000000000";
+                writeFile(reportFile(), other.dump() + "\n");
             }
-            Sleep(5);
         }
+        DeleteFileA(heldFile().c_str());
         quarn.join();
         ASSERT_EQ(before.size(), 2u);
         collect();
@@ -947,21 +949,18 @@ TEST_F(RunReport, UnusablePathEndsTheRunBeforeItStarts) {
 }
 
 TEST_F(RunReport, ReportThatCannotBeWrittenDoesNotStopTheRun) {
-    // The pause of each power cycle leaves time to lock the report once the
-    // first package's record is in it.
+    // The report is locked while the second package's load is held: the
+    // first package's record is in it, nothing after it.
     RunSetup setup =
-        setupFor({"A.vpl", "B.vpl", "C.vpl"}, {"-sf", "-ss", "-sv", "-pwrd", "-pwrt", "2500"}, "");
+        setupFor({"A.vpl", "B.vpl", "C.vpl"}, {"-sf", "-ss", "-sv"}, holdSecondPackage());
     RunResult result;
     std::thread quarn([&] { result = runQuarn(setup); });
     HANDLE lock = INVALID_HANDLE_VALUE;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (lock == INVALID_HANDLE_VALUE && std::chrono::steady_clock::now() < deadline) {
-        // No sharing: quarn's appends fail while this is open.
-        if (lines(readFile(reportFile())).size() >= 2)
-            lock = CreateFileA(reportFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        Sleep(5);
-    }
+    // No sharing: quarn's appends fail while this is open.
+    if (waitForFile(heldFile(), 60000))
+        lock = CreateFileA(reportFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DeleteFileA(heldFile().c_str());
     quarn.join();
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     CloseHandle(lock);

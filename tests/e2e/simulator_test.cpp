@@ -699,8 +699,8 @@ TEST_F(SimulatorTest, SharingStreamsTheTraceAndRefusesATakenPort) {
     ASSERT_EQ(0, connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address));
     // The server takes the client within its accept cycle; keep calling until a line arrives.
     std::string received;
-    for (int attempt = 0;
-         attempt < 100 && received.find("IConnection.IsOpen()") == std::string::npos; ++attempt) {
+    for (const ULONGLONG until = GetTickCount64() + 60000;
+         GetTickCount64() < until && received.find("IConnection.IsOpen()") == std::string::npos;) {
         get(connection, &IConnection::IsOpen);
         Sleep(20);
         u_long pending = 0;
