@@ -68,14 +68,11 @@ for ((try = 1; ; try++)); do
 done
 wait_for 'grep -qF "$prompt" <<<"$(screen)"' 60 || fail "no sharing prompt"
 
-# Other keys keep it waiting.
+# Other keys keep it waiting: through the whole of the second run below
+# they are there to be read, and the run must still wait afterwards.
 tmux -L "$socket" send-keys -t prompt Enter
 tmux -L "$socket" send-keys -t prompt x
 tmux -L "$socket" send-keys -t prompt Escape
-sleep 2
-[ ! -f "$work/exit" ] || fail "the run went on without the space bar"
-grep -q '^IVariantPackageLoader.Load' "$work/journal.txt" && fail "a package was loaded before the space bar"
-grep -qF "$prompt" <<<"$(screen)" || fail "the prompt vanished before the space bar"
 
 # The port is held now: a second run cannot share it.
 set +e
@@ -90,6 +87,10 @@ grep -qF "ERROR: Connection sharing failed. Please close all other applications 
 # there, so the second takes 01, although its own log folder is empty.
 grep -qF "Error in start connection sharing. Please close all other applications that use connection sharing and try again." \
     "$work/second/quarn_01.log" || fail "no sharing error in the log"
+
+[ ! -f "$work/exit" ] || fail "the run went on without the space bar"
+grep -q '^IVariantPackageLoader.Load' "$work/journal.txt" && fail "a package was loaded before the space bar"
+grep -qF "$prompt" <<<"$(screen)" || fail "the prompt vanished before the space bar"
 
 # The space bar continues; the prompt is blanked and the run completes.
 tmux -L "$socket" send-keys -t prompt ' '

@@ -19,15 +19,13 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 tmux_start() {
     local folder=$1
     shift
-    local command="cd '$folder' && WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
+    local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
     local a
     for a in "$@"; do
         command+=" '${a//\'/\'\\\'\'}'"
     done
     command+="; echo QUARN-EXIT=\$?; sleep 600"
     tmux_stop
-    # The old server may still be going away: a new one on its socket fails.
-    sleep 1
     : >"$folder/journal.txt"
     tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
 }
@@ -64,11 +62,20 @@ make_batch() {
 }
 
 # --- The first press: the package under way ends, the rest is listed. -----
+# The press comes while the stand-in holds P2's power-down (its third
+# IPowerControl.SetPower: P1's down and up, then P2's down), which goes on
+# once quarn's handler has had the press.
 batch=$work/batch
 make_batch "$batch" P1 P2 P3 P4 P5 P6
-tmux_start "$batch" -vf packages.txt -sf -ss -sv -pwrd -pwrt 4000 -pr report.jsonl
-tmux_wait_for 'P2 \(2/6\) : Power down\.' 60
+held=$batch/held.txt
+printf 'hold.IPowerControl.SetPower.3 = %s\n' "$(winepath -w "$held")" >"$batch/profile.txt"
+tmux_env="PRODUCTAPI_SIM_PROFILE='$(winepath -w "$batch/profile.txt")'"
+tmux_start "$batch" -vf packages.txt -sf -ss -sv -pwrd -pwrt 1000 -pr report.jsonl
+tmux_env=
+wait_for_held_events "$held" 0 60 || fail "P2's power-down was never held\n$(tmux_screen)"
 tmux_send C-c
+wait_for_held_events "$held" 1 60 || fail "quarn never had the press\n$(tmux_screen)"
+rm -f "$held"
 tmux_wait_end
 screen=$(tmux_screen)
 [ "$tmux_exit" = 46 ] || fail "first press: exit $tmux_exit\n$screen"

@@ -6,7 +6,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../script/wine-env"
 work=$(mktemp -d)
 trap 'tmux_stop; rm -rf "$work"' EXIT
 
-tmux_socket=quarn-test-$$
+# Each tmux server gets a socket of its own: a server just told to end may
+# still be going away, and a new one on its socket would fail.
+tmux_servers=0
+tmux_socket=quarn-test-$$-$tmux_servers
 tmux_pane=quarn
 tmux_width=${tmux_width:-100}
 
@@ -27,6 +30,7 @@ expect_match() {
 
 tmux_stop() {
     tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+    tmux_socket=quarn-test-$$-$((++tmux_servers))
 }
 
 # Under load Wine now and then fails to start a program at all (the start
@@ -52,8 +56,15 @@ win_path() {
 # tmux_run FOLDER ARGS...: starts quarn in FOLDER and waits (at most 120 s)
 # until it has ended; its exit code is then in $tmux_exit. The tmux server
 # does not pass our environment on: $tmux_env (NAME='value' pairs) adds to it.
-# quarn prints its banner first: a run without it never started.
 tmux_run() {
+    tmux_start_run "$@"
+    tmux_wait_run
+}
+
+# tmux_start_run FOLDER ARGS...: starts quarn as tmux_run does and returns
+# once it has started: quarn prints its banner first, and a run without it
+# never started.
+tmux_start_run() {
     local folder=$1
     shift
     local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
@@ -65,17 +76,22 @@ tmux_run() {
     for ((try = 1; try <= start_tries; try++)); do
         tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
         # The banner, or the end of a start that ran nothing.
-        if tmux_started 60; then
-            tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
-            tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
-            grep -q "$banner" <<<"$(tmux_history)" && return 0
+        if tmux_started 60 && grep -q "$banner" <<<"$(tmux_history)"; then
+            return 0
         fi
         printf 'quarn did not start (try %d of %d); the pane showed:\n%s\n' "$try" \
             "$start_tries" "$(tmux_history)" >&2
-        tmux -L "$tmux_socket" kill-session -t "$tmux_pane"
+        tmux_stop
         sleep "$try"
     done
     fail "quarn never started"
+}
+
+# tmux_wait_run: waits (at most 120 s) until the run that tmux_start_run
+# started has ended; its exit code is then in $tmux_exit.
+tmux_wait_run() {
+    tmux_wait_for 'QUARN-EXIT=[0-9]+' 120
+    tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
 }
 
 banner='Trevik Product Verification File Generator'
@@ -117,4 +133,18 @@ tmux_history() {
 
 tmux_screen_colours() {
     tmux -L "$tmux_socket" capture-pane -e -p -t "$tmux_pane"
+}
+
+# wait_for_held_events FILE COUNT SECONDS: waits until the stand-in holds a
+# call (FILE, the held call's file, is there) and quarn's handlers have had
+# COUNT console events (Ctrl+C) meanwhile, as the file's line "console events
+# N" says; false when that is not so in time.
+wait_for_held_events() {
+    local i events
+    for ((i = 0; i < $3 * 20; i++)); do
+        events=$(sed -n 's/^console events \([0-9][0-9]*\)$/\1/p' "$1" 2>/dev/null || true)
+        [ -n "$events" ] && [ "$events" -ge "$2" ] && return 0
+        sleep 0.05
+    done
+    return 1
 }
