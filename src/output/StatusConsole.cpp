@@ -27,36 +27,63 @@ void StatusConsole::saveStatusPosition() {
         column_ = saved_.X;
         lastWrite_ = textsWritten();
     }
+    drawn_ = 0;
 }
 
 // Each console call and each write is a round trip to the console, which
 // costs far more than the text: the common redraw is made one write.
 void StatusConsole::drawFromSavedPosition(int blanks, const std::string& text) {
     QUARN_TIMED(console);
-    const std::string spaces(static_cast<size_t>(blanks), ' ');
     if (!console_) {
         // No cursor to move: the blanks and the text as they would come out.
-        writeText(spaces + text);
-    } else if (onSavedRowAtStart(blanks)) {
+        writeText(std::string(static_cast<size_t>(blanks), ' ') + text);
+        noteWritten(text);
+        return;
+    }
+    // At least `blanks` columns, and all that an earlier text of this status
+    // covered, also on the rows that it wrapped onto: a shorter text leaves
+    // nothing of a longer one behind, whatever the console's width.
+    const std::string spaces(std::max(static_cast<size_t>(std::max(blanks, 0)), drawn_), ' ');
+    if (onSavedRowAtStart(spaces.size())) {
         // A carriage return moves the cursor to the saved position.
         writeText("\r" + spaces + "\r" + text);
         column_ = 0;
     } else {
         moveToSavedPosition();
         writeText(spaces);
+        followScrolling(spaces.size());
         moveToSavedPosition();
         column_ = saved_.X;
         writeText(text);
     }
+    drawn_ = text.size();
     noteWritten(text);
 }
 
-bool StatusConsole::onSavedRowAtStart(int blanks) const {
-    return column_ >= 0 && saved_.X == 0 && blanks < width_ && lastWrite_ == textsWritten();
+void StatusConsole::followScrolling(size_t written) {
+    if (width_ <= 0 || saved_.X + written < static_cast<size_t>(width_))
+        return;
+    // A text that wrapped on the window's last row scrolled the screen up,
+    // the saved row with it (the buffer is no taller than the window).
+    std::fflush(stdout);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(handle_, &info))
+        return;
+    const long expectedRow = saved_.Y + static_cast<long>((saved_.X + written) / width_);
+    if (info.dwCursorPosition.Y < expectedRow)
+        saved_.Y =
+            static_cast<SHORT>(std::max(0L, saved_.Y - (expectedRow - info.dwCursorPosition.Y)));
+}
+
+bool StatusConsole::onSavedRowAtStart(size_t blanks) const {
+    return column_ >= 0 && saved_.X == 0 && blanks < static_cast<size_t>(width_) &&
+           lastWrite_ == textsWritten();
 }
 
 void StatusConsole::noteWritten(const std::string& text) {
     lastWrite_ = textsWritten();
+    if (console_)
+        followScrolling(drawn_);
     if (column_ < 0)
         return;
     // A control character may move the cursor anywhere; a text that reaches
@@ -97,6 +124,7 @@ void StatusConsole::showColoured(const std::string& prefix, const std::string& t
         drawFromSavedPosition(79, prefix);
         setColour(colour);
         writeText(text);
+        drawn_ += text.size();
         noteWritten(text);
         setColour(kNormalColour);
     } else {

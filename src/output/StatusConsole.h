@@ -43,14 +43,18 @@ class StatusConsole {
     void setMirror(Mirror mirror) { mirror_ = std::move(mirror); }
 
   private:
-    // Blanks `blanks` columns from the saved position and writes `text` there.
+    // Blanks `blanks` columns from the saved position (on a console at least
+    // all that the status shows now) and writes `text` there.
     void drawFromSavedPosition(int blanks, const std::string& text);
+    // Moves the saved position up by the rows that the screen scrolled
+    // while `written` characters went out from it.
+    void followScrolling(size_t written);
     void showColoured(const std::string& prefix, const std::string& text, WORD colour);
     void moveToSavedPosition();
     void setColour(WORD attribute);
     // Whether the cursor is on the saved row, which starts at column 0, with
     // nothing written since by anyone else, and `blanks` blanks fit on it.
-    bool onSavedRowAtStart(int blanks) const;
+    bool onSavedRowAtStart(size_t blanks) const;
     // Follows the cursor over a text just written.
     void noteWritten(const std::string& text);
 
@@ -61,6 +65,8 @@ class StatusConsole {
     short width_ = 80;
     // The cursor's column while it is known to be on the saved row, else -1.
     int column_ = -1;
+    // How many characters the status shows from the saved position on.
+    size_t drawn_ = 0;
     // textsWritten() after this object's last write.
     unsigned long lastWrite_ = 0;
     Mirror mirror_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The unit tests of colours and blanking widths (ConsoleColour.*) read back a
-# console screen buffer, which needs a console: run them in a pseudo-terminal
-# and make sure that they ran rather than skipped.
+# The unit tests of colours, blanking widths and redraws (ConsoleColour.*,
+# ConsoleRedraw.*) read back console screen buffers, which needs a console:
+# run them in a pseudo-terminal and make sure that they ran rather than
+# skipped.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../script/wine-env"
@@ -30,7 +31,7 @@ for ((try = 1; ; try++)); do
     if [ -n "$report" ]; then
         rm -f "$work/report.xml"
         script -qec "wine '$QUARN_BUILD_DIR/bin/quarn_unit_tests.exe' \
-            --gtest_filter='ConsoleColour.*' '--gtest_output=xml:$report'" /dev/null \
+            --gtest_filter='ConsoleColour.*:ConsoleRedraw.*' '--gtest_output=xml:$report'" /dev/null \
             </dev/null >"$work/screen" 2>&1 && status=0 || status=$?
         # The test program writes its report whenever it ran.
         [ -f "$work/report.xml" ] && break
@@ -40,6 +41,12 @@ for ((try = 1; ; try++)); do
     sleep "$try"
 done
 [ "$status" = 0 ] || fail "the console tests failed"
-ran=$(grep -c '<testcase .*status="run" result="completed"' "$work/report.xml" || true)
-[ "$ran" -eq 3 ] || fail "expected 3 console tests to run, $ran did:\n$(cat "$work/report.xml")"
-echo "console colours: ok"
+# Both suites ran, and nothing was skipped (without a console they skip).
+for suite in ConsoleColour ConsoleRedraw; do
+    grep -q "<testcase .*classname=\"$suite\"" "$work/report.xml" ||
+        fail "the $suite tests did not run:\n$(cat "$work/report.xml")"
+done
+if grep '<testcase ' "$work/report.xml" | grep -qv 'status="run" result="completed"'; then
+    fail "console tests were skipped:\n$(cat "$work/report.xml")"
+fi
+echo "console colours and redraws: ok"

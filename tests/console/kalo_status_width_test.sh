@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
-# The KALO SIM lock status lines are cut to the console width minus 2, not to
-# a fixed width: on a console of 120 (and of 100) columns a long line shows
-# 118 (98) characters, logged whole. Later, shorter status texts blank only 79
-# columns, so the rest of the long line stays visible on the variant's line.
+# The KALO SIM lock step in consoles of 80, 120 and 200 columns: its long
+# status lines are cut to the console's width minus 2, not to a fixed width,
+# and logged whole; and each later, shorter status clears what they showed,
+# so that the variant's line ends as "done." and nothing else (a redraw that
+# blanked only 79 columns left "ck.rpl)." of the sample's line in 120).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/tmux-support.sh"
 
 cp "$quarn_root"/samples/vpl/* "$work/"
-name="KALO_simlock_$(printf 'x%.0s' $(seq 1 33)).rpl" # 50 characters: "NAME found." stays below 79
-cp "$work/KALO_simlock.rpl" "$work/$name"
-line="KALO_Sample (1/1) : Looking for generated file containing KALO SIM lock data ($name)."
-[ ${#line} -eq 130 ] || fail "the long line has ${#line} characters"
-
+# A SIM lock file whose name makes "NAME found." wider than any of the
+# consoles: it is seen cut while the stand-in holds the step's next call.
+long="KALO_simlock_$(printf 'x%.0s' $(seq 1 155)).rpl"
+cp "$work/KALO_simlock.rpl" "$work/$long"
+label="KALO_Sample (1/1) : "
+found="$label$long found."
+held=$work/held.txt
+printf 'hold.IProduct.ConnectionServices.2 = %s\n' "$(win_path "$held")" >"$work/hold.profile"
+hold_profile=$(win_path "$work/hold.profile")
 vpl=$(win_path "$work/KALO_Sample.vpl")
-lock=$(win_path "$work/$name")
-for tmux_width in 120 100; do
-    rm -f "$work"/quarn_*.log
-    tmux_run "$work" -v "$vpl" -sf -ss -sv -siml -psiml "$lock"
-    [ "$tmux_exit" = 0 ] || fail "run ended with $tmux_exit:\n$(tmux_screen)"
-    shown=$(tmux_screen | grep -E '^KALO_Sample \(1/1\) : done\.' || true)
-    [ -n "$shown" ] || fail "no success line:\n$(tmux_screen)"
-    # Columns 79 up to the console width minus 2 hold the rest of the line.
-    limit=$((tmux_width - 2))
-    expected_tail=${line:79:$((limit - 79))}
-    [ "${shown:79}" = "$expected_tail" ] ||
-        fail "at $tmux_width columns the line shows '${shown:79}', not '$expected_tail'"
-    grep -qF " : $line" "$work/quarn_00.log" || fail "the log lacks the whole line"
-    tmux_stop
+
+for tmux_width in 80 120 200; do
+    for lock in KALO_simlock.rpl "$long"; do
+        rm -f "$work"/quarn_*.log "$held"
+        tmux_env=
+        [ "$lock" = KALO_simlock.rpl ] || tmux_env="PRODUCTAPI_SIM_PROFILE='$hold_profile'"
+        tmux_start_run "$work" -v "$vpl" -sf -ss -sv -siml -psiml "$(win_path "$work/$lock")"
+        if [ "$lock" != KALO_simlock.rpl ]; then
+            wait_for_held_events "$held" 0 60 || fail "the step's call was never held\n$(tmux_screen)"
+            shown=$(tmux_screen | grep -F "$label" | tail -1 | sed 's/ *$//')
+            [ "$shown" = "${found:0:$((tmux_width - 2))}" ] ||
+                fail "at $tmux_width columns the line shows '$shown', not '${found:0:$((tmux_width - 2))}'"
+            rm -f "$held"
+        fi
+        tmux_wait_run
+        [ "$tmux_exit" = 0 ] || fail "run ended with $tmux_exit:\n$(tmux_screen)"
+        shown=$(tmux_screen | grep -F "$label" | sed 's/ *$//')
+        [ "$shown" = "${label}done." ] ||
+            fail "at $tmux_width columns with $lock the variant's line is:\n$shown\n--- screen ---\n$(tmux_screen)"
+        grep -qF " : ${label}Looking for generated file containing KALO SIM lock data ($lock)." \
+            "$work/quarn_00.log" || fail "the log lacks the whole line"
+        tmux_stop
+    done
 done
 echo "ok"

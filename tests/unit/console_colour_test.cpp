@@ -1,7 +1,5 @@
 // Colours and blanking widths of the status line and of the entry point's
 // error report, read back from a console screen buffer of the test's own.
-// That needs a console: the console tests run these in a pseudo-terminal;
-// elsewhere (standard output a pipe) they are skipped.
 
 #include "app/ErrorReport.h"
 #include "core/ErrorCode.h"
@@ -9,14 +7,12 @@
 #include "output/StatusConsole.h"
 #include "productapi/ComError.h"
 
+#include "console_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,89 +22,6 @@ namespace {
 constexpr WORD kGrey = 0x07;
 constexpr WORD kLightGreen = 0x0A;
 constexpr WORD kLightRed = 0x0C;
-constexpr WORD kYellow = 0x0E; // a colour that none of the writers sets
-// Columns 0 to 79 are looked at.
-constexpr SHORT kMinimumWidth = 80;
-
-// A screen buffer that standard output writes into while it lives.
-class ConsoleBuffer {
-  public:
-    ConsoleBuffer() {
-        buffer_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
-        if (buffer_ == INVALID_HANDLE_VALUE)
-            return;
-        HANDLE writer = nullptr;
-        DuplicateHandle(GetCurrentProcess(), buffer_, GetCurrentProcess(), &writer, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-        std::fflush(stdout);
-        saved_ = _dup(_fileno(stdout));
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writer), _O_WRONLY);
-        _dup2(fd, _fileno(stdout));
-        _close(fd);
-    }
-    ~ConsoleBuffer() {
-        if (saved_ >= 0) {
-            std::fflush(stdout);
-            _dup2(saved_, _fileno(stdout));
-            _close(saved_);
-        }
-        if (available())
-            CloseHandle(buffer_);
-    }
-    ConsoleBuffer(const ConsoleBuffer&) = delete;
-    ConsoleBuffer& operator=(const ConsoleBuffer&) = delete;
-
-    bool available() const {
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        return buffer_ != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(buffer_, &info);
-    }
-    SHORT width() const {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        GetConsoleScreenBufferInfo(buffer_, &info);
-        return info.dwSize.X;
-    }
-    HANDLE handle() const { return buffer_; }
-
-    // Row `row` filled with "X" in yellow, the cursor at its start, yellow set.
-    void prepareRow(SHORT row) {
-        DWORD n;
-        FillConsoleOutputCharacterA(buffer_, 'X', width(), COORD{0, row}, &n);
-        FillConsoleOutputAttribute(buffer_, kYellow, width(), COORD{0, row}, &n);
-        SetConsoleCursorPosition(buffer_, COORD{0, row});
-        SetConsoleTextAttribute(buffer_, kYellow);
-    }
-    std::string text(SHORT row, SHORT column, DWORD length) const {
-        std::string chars(length, '\0');
-        DWORD n = 0;
-        ReadConsoleOutputCharacterA(buffer_, chars.data(), length, COORD{column, row}, &n);
-        chars.resize(n);
-        return chars;
-    }
-    std::vector<WORD> attributes(SHORT row, SHORT column, DWORD length) const {
-        std::vector<WORD> result(length);
-        DWORD n = 0;
-        ReadConsoleOutputAttribute(buffer_, result.data(), length, COORD{column, row}, &n);
-        result.resize(n);
-        return result;
-    }
-    WORD currentAttribute() const {
-        std::fflush(stdout);
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        GetConsoleScreenBufferInfo(buffer_, &info);
-        return info.wAttributes;
-    }
-
-  private:
-    HANDLE buffer_ = INVALID_HANDLE_VALUE;
-    int saved_ = -1;
-};
-
-#define REQUIRE_CONSOLE(console)                                                                   \
-    if (!(console).available())                                                                    \
-        GTEST_SKIP() << "no console (standard output is not a terminal)";                          \
-    ASSERT_GE((console).width(), kMinimumWidth)
 
 std::vector<WORD> repeated(WORD attribute, std::size_t count) {
     return std::vector<WORD>(count, attribute);
