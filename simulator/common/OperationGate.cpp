@@ -35,6 +35,8 @@ void appendToFile(const std::wstring& path, const std::string& line) {
     appendText(path, line + "\n");
 }
 
+std::atomic<long> operationsBegunCount{0};
+
 // Console control events (an operator's Ctrl+C) that reach the process while
 // a call is held. The system runs the process's handlers one after another
 // on a thread of its own, the last installed first: this one, installed at
@@ -157,7 +159,12 @@ void OperationGate::setLineListener(std::function<void(const std::string&)> list
     listener_ = std::move(listener);
 }
 
+long operationsBegun() {
+    return operationsBegunCount.load();
+}
+
 std::optional<Failure> OperationGate::enter(const std::string& name, long& number, long& call) {
+    ++operationsBegunCount;
     std::lock_guard lock(mutex_);
     number = next_++;
     call = ++callsByName_[name];

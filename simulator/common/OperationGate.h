@@ -25,6 +25,10 @@ struct SimError {
     throw SimError{code, description};
 }
 
+// How many operations have begun in this process so far, in every session:
+// what comes "after the call returned" waits for the client's next call.
+long operationsBegun();
+
 // The one way into every simulated operation: counts it (per name and over all
 // operations), applies the profile's failure rules, runs its body, appends the
 // journal line and records the error information of a failure for the calling thread.

@@ -1,6 +1,7 @@
 #include "root/EventSource.h"
 
 #include "common/ComObject.h"
+#include "common/OperationGate.h"
 #include "common/Text.h"
 
 #include <olectl.h>
@@ -95,10 +96,15 @@ void deliverEvents(const Profile& profile, const std::shared_ptr<EventSinks>& si
         return;
     // Keeps the DLL loaded until the late event is out.
     ++pendingWork();
-    std::thread([sinks, event = std::move(*late)] {
-        constexpr DWORD kLateEventDelayMs = 30;
+    const long begun = operationsBegun();
+    std::thread([sinks, event = std::move(*late), begun] {
         HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        Sleep(kLateEventDelayMs);
+        // Surely after the call returned: once the client has begun its next
+        // call (after two minutes without one, as a held call goes on).
+        constexpr ULONGLONG kLongestWaitMs = 120000;
+        const ULONGLONG until = GetTickCount64() + kLongestWaitMs;
+        while (operationsBegun() == begun && GetTickCount64() < until)
+            Sleep(5);
         fireEvent(*sinks, event.dispid, event.arguments);
         if (SUCCEEDED(init))
             CoUninitialize();

@@ -1099,7 +1099,10 @@ TEST_F(SimulatorTest, ProfileKeysGiveWhatTheProductApiMayAnswer) {
              ASSERT_EQ(S_OK, adviseEvents(f.get(), DIID_IFlasherEvents, &sink, cookie));
              call(f, &IFlasher::Flash, queryInterface<IFlashFiles>(get(f, &IFlasher::get_Files)));
              EXPECT_EQ(4u, sink.events().size());
-             for (int i = 0; i < 100 && sink.events().size() < 5; ++i)
+             // The last comes after the next call.
+             get(f, &IFlasher::get_Files);
+             for (const ULONGLONG until = GetTickCount64() + 60000;
+                  sink.events().size() < 5 && GetTickCount64() < until;)
                  Sleep(10);
              unadviseEvents(f.get(), DIID_IFlasherEvents, cookie);
              ASSERT_EQ(5u, sink.events().size());
