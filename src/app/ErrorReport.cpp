@@ -12,6 +12,7 @@ namespace quarn {
 namespace {
 
 void printInRed(HANDLE console, const std::string& text) {
+    settleOutput();
     std::fflush(stdout);
     SetConsoleTextAttribute(console, kErrorColour);
     if (!text.empty())

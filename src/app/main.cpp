@@ -91,6 +91,8 @@ int runProgram(const AnsiArguments& command) {
     const RunOptions& options = commandLine.options;
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
+        // The station's console draws its lines where the start's texts end.
+        settleOutput();
         return endOfRun(runStation(kVersion, commandLineForLog, options, args));
     }
     // A phone process of a station: its pipe must be there.

@@ -11,6 +11,7 @@
 namespace quarn {
 
 bool waitForSpaceBar(const std::string& prompt, const std::function<void()>& whileWaiting) {
+    settleOutput();
     std::fflush(stdout);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info{};

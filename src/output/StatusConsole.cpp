@@ -12,8 +12,19 @@ namespace quarn {
 
 void StatusConsole::setHandle(HANDLE output) {
     handle_ = output;
-    DWORD mode;
-    console_ = GetConsoleMode(output, &mode) != 0;
+    checked_ = false;
+}
+
+bool StatusConsole::onConsole() {
+    if (!checked_) {
+        // The texts of the start are out before the console is asked
+        // anything (which waits for a console still being set up).
+        settleOutput();
+        DWORD mode;
+        console_ = GetConsoleMode(handle_, &mode) != 0;
+        checked_ = true;
+    }
+    return console_;
 }
 
 void StatusConsole::saveStatusPosition() {
@@ -21,7 +32,7 @@ void StatusConsole::saveStatusPosition() {
     std::fflush(stdout);
     column_ = -1;
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (console_ && GetConsoleScreenBufferInfo(handle_, &info)) {
+    if (onConsole() && GetConsoleScreenBufferInfo(handle_, &info)) {
         saved_ = info.dwCursorPosition;
         width_ = info.dwSize.X;
         column_ = saved_.X;
@@ -34,7 +45,7 @@ void StatusConsole::saveStatusPosition() {
 // costs far more than the text: the common redraw is made one write.
 void StatusConsole::drawFromSavedPosition(int blanks, const std::string& text) {
     QUARN_TIMED(console);
-    if (!console_) {
+    if (!onConsole()) {
         // No cursor to move: the blanks and the text as they would come out.
         writeText(std::string(static_cast<size_t>(blanks), ' ') + text);
         noteWritten(text);
@@ -101,6 +112,7 @@ void StatusConsole::moveToSavedPosition() {
 
 void StatusConsole::setColour(WORD attribute) {
     QUARN_TIMED(console);
+    onConsole();
     std::fflush(stdout);
     SetConsoleTextAttribute(handle_, attribute);
 }
@@ -120,7 +132,7 @@ void StatusConsole::showStatusClipped(const std::string& text, int maxLength) {
 }
 
 void StatusConsole::showColoured(const std::string& prefix, const std::string& text, WORD colour) {
-    if (console_) {
+    if (onConsole()) {
         drawFromSavedPosition(79, prefix);
         setColour(colour);
         writeText(text);

@@ -18,7 +18,7 @@ class StatusConsole {
   public:
     explicit StatusConsole(const LogFile& log) : log_(log) {}
 
-    // Also finds out whether `output` is a console.
+    // Whether `output` is a console is found out when it first matters.
     void setHandle(HANDLE output);
     HANDLE handle() const { return handle_; }
 
@@ -51,6 +51,8 @@ class StatusConsole {
     void followScrolling(size_t written);
     void showColoured(const std::string& prefix, const std::string& text, WORD colour);
     void moveToSavedPosition();
+    // Whether standard output is a console; the first call finds out.
+    bool onConsole();
     void setColour(WORD attribute);
     // Whether the cursor is on the saved row, which starts at column 0, with
     // nothing written since by anyone else, and `blanks` blanks fit on it.
@@ -61,6 +63,7 @@ class StatusConsole {
     const LogFile& log_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool console_ = false;
+    bool checked_ = false; // console_ found out
     COORD saved_{0, 0};
     short width_ = 80;
     // The cursor's column while it is known to be on the saved row, else -1.
