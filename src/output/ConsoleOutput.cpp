@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ namespace {
 // Larger than any one text the program shows, so that each is one write.
 constexpr size_t kOutputBufferSize = 4096;
 
-unsigned long textCount = 0;
+std::atomic<unsigned long> textCount{0};
 // Whether standard output is in binary mode, so that writeText makes the line ends.
 bool binaryMode = false;
 
@@ -30,58 +31,71 @@ void writeOut(const std::string& bytes) {
     std::fflush(stdout);
 }
 
-// The texts of the start, written by a thread of their own until settleOutput.
-class EarlyWriter {
+// Writes the texts handed to it in order, on a thread of its own.
+class OutputThread {
   public:
-    EarlyWriter() : thread_([this] { run(); }) {}
+    OutputThread() : thread_([this] { run(); }) {}
+    ~OutputThread() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+    OutputThread(const OutputThread&) = delete;
+    OutputThread& operator=(const OutputThread&) = delete;
+
     void add(const std::string& bytes) {
         std::lock_guard lock(mutex_);
         pending_ += bytes;
-        wake_.notify_one();
+        changed_.notify_all();
     }
-    // Writes what is left and ends the thread.
-    void finish() {
-        {
-            std::lock_guard lock(mutex_);
-            finishing_ = true;
-            wake_.notify_one();
-        }
-        thread_.join();
+    // Until nothing is left to write and nothing is being written.
+    void drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
     }
 
   private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return finishing_ || !pending_.empty(); });
+            changed_.wait(lock, [this] { return ending_ || !pending_.empty(); });
             if (pending_.empty())
                 return;
+            // Whatever came meanwhile goes out in one write.
             const std::string bytes = std::move(pending_);
             pending_.clear();
+            writing_ = true;
             lock.unlock();
             writeOut(bytes);
             lock.lock();
+            writing_ = false;
+            changed_.notify_all();
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable changed_;
     std::string pending_;
-    bool finishing_ = false;
+    bool writing_ = false;
+    bool ending_ = false;
     std::thread thread_;
 };
 
-std::mutex earlyMutex;
-std::unique_ptr<EarlyWriter> early;
+// While standard output is a console whose texts go out through the thread.
+std::mutex outputMutex;
+std::unique_ptr<OutputThread> outputThread;
 
 } // namespace
 
 void setUpStandardOutput() {
     binaryMode = _setmode(_fileno(stdout), _O_BINARY) != -1;
     std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
-    // A console (a character device; a pipe or a file never waits).
+    // A console is a character device (a pipe or a file never waits).
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR) {
-        early = std::make_unique<EarlyWriter>();
+        outputThread = std::make_unique<OutputThread>();
         std::atexit(settleOutput);
     }
 }
@@ -96,10 +110,10 @@ void writeText(const std::string& text) {
         bytes += c;
     }
     {
-        std::lock_guard lock(earlyMutex);
+        std::lock_guard lock(outputMutex);
         ++textCount;
-        if (early) {
-            early->add(bytes);
+        if (outputThread) {
+            outputThread->add(bytes);
             return;
         }
     }
@@ -110,12 +124,23 @@ void writeLine(const std::string& text) {
     writeText(text + '\n');
 }
 
+void waitForOutput() {
+    QUARN_TIMED(console);
+    {
+        std::lock_guard lock(outputMutex);
+        if (outputThread) {
+            outputThread->drain();
+            return;
+        }
+    }
+    std::fflush(stdout);
+}
+
 void settleOutput() {
-    std::lock_guard lock(earlyMutex);
-    if (!early)
-        return;
-    early->finish();
-    early.reset();
+    QUARN_TIMED(console);
+    std::lock_guard lock(outputMutex);
+    outputThread.reset();
+    std::fflush(stdout);
 }
 
 unsigned long textsWritten() {

@@ -12,24 +12,30 @@ namespace quarn {
 // writeText then turns every line break into CR LF as the text mode would:
 // all that goes to standard output goes through it.
 //
-// A console is still being set up while the program starts (under Wine a
-// process of its own, started with the program), and its first write waits
-// for it. So that the start goes on meanwhile (the options checked, the
-// Product API loaded), the texts written to a console before settleOutput
-// go out in order from a thread of their own; settleOutput waits for them.
+// On a console each write is a round trip to the console's own process
+// (under Wine), and the first waits until that process, started with the
+// program, is ready. So that the program does not wait for them, texts for
+// a console go out in order from a thread of their own, several at once
+// when they come faster than the console takes them: whoever uses the
+// console beyond writing text to it (its mode, cursor or colours) first
+// waits for them (waitForOutput). Through a pipe or into a file each text is
+// written at once.
 void setUpStandardOutput();
 
-// Writes a text to standard output and flushes it, so that it is on the
-// console before the cursor moves or the colour changes (after
-// settleOutput: before it, it is on its way, in order).
+// Writes a text to standard output: at once and flushed, or on a console in
+// turn after the texts before it.
 void writeText(const std::string& text);
 
 // Writes a text followed by an end of line (a line break, then a flush).
 void writeLine(const std::string& text);
 
-// Waits until every text written so far is out; from then on each text is
-// written at once. Called before anything uses the console beyond writing
-// text to it (its mode, cursor or colours), and at the program's exit.
+// Waits until every text written so far is out, flushed, so that the cursor
+// or the colour can change after it.
+void waitForOutput();
+
+// waitForOutput, and from then on every text is written at once: for
+// writers that move the cursor between their texts themselves, and at the
+// program's exit.
 void settleOutput();
 
 // How many texts have been written so far: a writer that keeps track of the

@@ -17,9 +17,8 @@ void StatusConsole::setHandle(HANDLE output) {
 
 bool StatusConsole::onConsole() {
     if (!checked_) {
-        // The texts of the start are out before the console is asked
-        // anything (which waits for a console still being set up).
-        settleOutput();
+        // The texts so far are out before the console is asked anything.
+        waitForOutput();
         DWORD mode;
         console_ = GetConsoleMode(handle_, &mode) != 0;
         checked_ = true;
@@ -29,7 +28,7 @@ bool StatusConsole::onConsole() {
 
 void StatusConsole::saveStatusPosition() {
     QUARN_TIMED(console);
-    std::fflush(stdout);
+    waitForOutput();
     column_ = -1;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (onConsole() && GetConsoleScreenBufferInfo(handle_, &info)) {
@@ -76,7 +75,7 @@ void StatusConsole::followScrolling(size_t written) {
         return;
     // A text that wrapped on the window's last row scrolled the screen up,
     // the saved row with it (the buffer is no taller than the window).
-    std::fflush(stdout);
+    waitForOutput();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(handle_, &info))
         return;
@@ -106,14 +105,14 @@ void StatusConsole::noteWritten(const std::string& text) {
 }
 
 void StatusConsole::moveToSavedPosition() {
-    std::fflush(stdout);
+    waitForOutput();
     SetConsoleCursorPosition(handle_, saved_);
 }
 
 void StatusConsole::setColour(WORD attribute) {
     QUARN_TIMED(console);
     onConsole();
-    std::fflush(stdout);
+    waitForOutput();
     SetConsoleTextAttribute(handle_, attribute);
 }
 
