@@ -28,9 +28,16 @@ for tmux_width in 80 120 200; do
         tmux_start_run "$work" -v "$vpl" -sf -ss -sv -siml -psiml "$(win_path "$work/$lock")"
         if [ "$lock" != KALO_simlock.rpl ]; then
             wait_for_held_events "$held" 0 60 || fail "the step's call was never held\n$(tmux_screen)"
-            shown=$(tmux_screen | grep -F "$label" | tail -1 | sed 's/ *$//')
-            [ "$shown" = "${found:0:$((tmux_width - 2))}" ] ||
-                fail "at $tmux_width columns the line shows '$shown', not '${found:0:$((tmux_width - 2))}'"
+            # The held call comes after the text was handed to the console,
+            # which shows it a moment later.
+            cut=${found:0:$((tmux_width - 2))}
+            last_label_line() { tmux_screen | grep -F "$label" | tail -1 | sed 's/ *$//'; }
+            for ((i = 0; i < 300; i++)); do
+                shown=$(last_label_line)
+                [ "$shown" != "$cut" ] || break
+                sleep 0.1
+            done
+            [ "$shown" = "$cut" ] || fail "at $tmux_width columns the line shows '$shown', not '$cut'"
             rm -f "$held"
         fi
         tmux_wait_run
