@@ -31,7 +31,7 @@ for tmux_width in 80 120 200; do
             # The held call comes after the text was handed to the console,
             # which shows it a moment later.
             cut=${found:0:$((tmux_width - 2))}
-            last_label_line() { tmux_screen | grep -F "$label" | tail -1 | sed 's/ *$//'; }
+            last_label_line() { tmux_screen | { grep -F "$label" || true; } | tail -1 | sed 's/ *$//'; }
             for ((i = 0; i < 300; i++)); do
                 shown=$(last_label_line)
                 [ "$shown" != "$cut" ] || break
