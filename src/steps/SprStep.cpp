@@ -59,21 +59,51 @@ std::optional<std::string> sprFileName(VariantContext& c, std::string& missing) 
     return sprFileNameFrom(*type, *id, c.options.swVersionInSprName, c.facts.swVersion);
 }
 
-// Removes the SPR file of a step that did not complete, when the step wrote
-// it (its last-write time is not the one from before the step).
-void removeUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
-                             std::optional<std::uint64_t> writeTimeBefore) {
-    const auto writeTime = fileWriteTime(sprPath);
-    // A file that the step did not touch is not its to remove.
-    if (!writeTime || writeTime == writeTimeBefore)
-        return;
+// What the SPR path held before the step: what is there after it is the
+// step's only where it differs.
+struct SprFileBefore {
+    std::optional<std::uint64_t> writeTime; // none: no file was there
+    std::optional<std::string> content;     // none: no file, or it could not be read
+};
+
+// An SPR file is a few kilobytes; one far larger is not kept in memory.
+constexpr std::uint64_t kKeptSprFileLimit = 64ull << 20;
+
+SprFileBefore sprFileBefore(const std::string& sprPath) {
+    return {fileWriteTime(sprPath), readWholeFile(sprPath, kKeptSprFileLimit)};
+}
+
+// Undoes what a step that did not complete wrote, and only that: a file that
+// was there before it (an earlier package's, an earlier run's) is put back as
+// it was; one that the step made is removed. A file that the step did not
+// touch stays (by its content, or by its last-write time where it could not
+// be read).
+void undoUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
+                           const SprFileBefore& before) {
+    if (before.content) {
+        if (readWholeFile(sprPath, kKeptSprFileLimit) == before.content)
+            return;
+    } else {
+        const auto writeTime = fileWriteTime(sprPath);
+        if (!writeTime || writeTime == before.writeTime)
+            return;
+    }
     c.record.sprFile.reset();
+    if (before.content && putBackFile(sprPath, *before.content, *before.writeTime)) {
+        c.screen.log("The SPR step did not complete: the SPR file that was there before it is "
+                     "put back (" +
+                     sprPath + ").");
+        return;
+    }
+    const std::string notPutBack =
+        before.content ? " The SPR file that was there before it could not be put back." : "";
     if (removeFile(sprPath))
-        c.screen.log("The SPR step did not complete: SPR file removed (" + sprPath + ").");
+        c.screen.log("The SPR step did not complete: SPR file removed (" + sprPath + ")." +
+                     notPutBack);
     else
         c.screen.log("WARNING: The SPR step did not complete, and its SPR file could not "
                      "be removed (" +
-                     sprPath + ").");
+                     sprPath + ")." + notPutBack);
 }
 
 } // namespace
@@ -138,9 +168,9 @@ void SprStep::generate(VariantContext& c, const std::string& sprPath) {
             "WARNING: The SPR file written earlier in this run is replaced: " + sprPath);
     }
     // From here on, an SPR step that does not complete (a failure, a stop)
-    // leaves no SPR file: it could claim what was not done.
-    const auto timeBefore = fileWriteTime(sprPath);
-    OnEarlyEnd removeUnfinished([&] { removeUnfinishedSprFile(c, sprPath, timeBefore); });
+    // leaves no SPR file of its own: it could claim what was not done.
+    const SprFileBefore before = sprFileBefore(sprPath);
+    OnEarlyEnd removeUnfinished([&] { undoUnfinishedSprFile(c, sprPath, before); });
     call(generator, &ISprGenerator::Generate, sprPath, items, 0);
     c.record.sprFile = sprPath;
     if (checkDataItemStatus(items, c.screen)) {
