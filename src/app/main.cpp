@@ -7,6 +7,7 @@
 #include "core/PrivateKeySetting.h"
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
+#include "driver/PhoneClaims.h"
 #include "driver/PhoneWorker.h"
 #include "driver/ReportsPage.h"
 #include "driver/Station.h"
@@ -78,9 +79,16 @@ int runProgram(const AnsiArguments& command) {
     if (!pagePath.empty() && !canReplaceFile(pagePath))
         throw ErrorCode(kRunReportUnusable, "\nERROR: The given run page file cannot be written.");
     const RunOptions& options = commandLine.options;
+    // One phone, one quarn: the run holds its phone (a station every phone of
+    // its list) before anything touches it. A station's phone process holds
+    // its phone's claim from the station.
+    std::vector<PhoneClaim> claims;
+    if (commandLine.stationLink.empty())
+        claims = claimPhones(options);
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
-        const int stationExit = runStation(kVersion, commandLineForLog, options, args);
+        const int stationExit =
+            runStation(kVersion, commandLineForLog, options, args, std::move(claims));
         if (stationExit == kRunStopped || stationExit == kListNotWritten)
             throw ErrorCode(stationExit);
         return stationExit;

@@ -52,6 +52,8 @@ std::string errorCodeMessage(int value) {
                           "holds no file of a variant package."},
         {kNoPackageFolder, "\nERROR: The Product API gives no folder for a variant package."},
         {kNoRunReports, "\nERROR: No run report files found in given path."},
+        {kPhoneInUse, "\nERROR: The phone is in use by another quarn."},
+        {kNoFreeLogNumber, "\nERROR: No number of the log ring is free in the log folder."},
     };
     auto found = messages.find(value);
     return found == messages.end() ? std::string() : found->second;

@@ -157,4 +157,16 @@ inline constexpr const char* kNoPackageFolderText =
 // The reports mode (-reports) finds no run report file in the given path.
 inline constexpr int kNoRunReports = 52;
 
+// One phone, one quarn: the phone that the run names is held by another
+// quarn's run (a claim on the system, made from its connection string), or
+// a station's list names one phone twice; found before the phone is touched.
+// Also a station's phone that answers with the identity of another of its
+// phones, which is taken out before anything is changed on it.
+inline constexpr int kPhoneInUse = 53;
+
+// Every number of the log ring (00 to 99) is taken in the log folder by
+// running quarns, or a station names more phones than the ring has numbers
+// beside its own: no run logs into another's log.
+inline constexpr int kNoFreeLogNumber = 54;
+
 } // namespace quarn

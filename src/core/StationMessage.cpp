@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<StationMessageKind, const char*>, 11> kKindNames{{
+constexpr std::array<std::pair<StationMessageKind, const char*>, 13> kKindNames{{
     {StationMessageKind::hello, "hello"},
     {StationMessageKind::ask, "ask"},
     {StationMessageKind::status, "status"},
@@ -23,6 +23,8 @@ constexpr std::array<std::pair<StationMessageKind, const char*>, 11> kKindNames{
     {StationMessageKind::none, "none"},
     {StationMessageKind::stop, "stop"},
     {StationMessageKind::stopAtOnce, "stop_at_once"},
+    {StationMessageKind::identity, "identity"},
+    {StationMessageKind::identityChecked, "identity_checked"},
 }};
 
 constexpr std::array<std::pair<StatusColour, const char*>, 3> kColourNames{{
@@ -167,8 +169,13 @@ std::string stationMessageLine(const StationMessage& m) {
         break;
     case StationMessageKind::stop:
     case StationMessageKind::stopAtOnce:
+    case StationMessageKind::identityChecked:
         if (!m.text.empty())
             line["text"] = bytesAsUtf8(m.text);
+        break;
+    case StationMessageKind::identity:
+        line["product_type"] = bytesAsUtf8(m.productType);
+        line["product_id"] = bytesAsUtf8(m.productId);
         break;
     case StationMessageKind::ask:
     case StationMessageKind::alive:
@@ -221,7 +228,12 @@ std::optional<StationMessage> parseStationMessage(const std::string& line) {
         break;
     case StationMessageKind::stop:
     case StationMessageKind::stopAtOnce:
+    case StationMessageKind::identityChecked:
         valid = readOptionalText(object, "text", m.text);
+        break;
+    case StationMessageKind::identity:
+        valid = readText(object, "product_type", m.productType) &&
+                readText(object, "product_id", m.productId);
         break;
     case StationMessageKind::ask:
     case StationMessageKind::alive:

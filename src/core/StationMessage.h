@@ -13,19 +13,21 @@ namespace quarn {
 
 enum class StationMessageKind {
     // phone to station
-    hello,   // the phone's log file is claimed: `text` names it
-    ask,     // ready for a package
-    status,  // `text`: the status line the phone's console shows; `colour`
-    alive,   // a Product API call returned
-    variant, // a package ended: `position`, `succeeded`, `code` and `text` of
-             // its failure, `record` the run report's line, `csvRow` its row
-    left,    // a failure ended the phone's run: `code`, `text`
-    bye,     // the phone process ends: `code` is its exit code
+    hello,    // the phone's log file is claimed: `text` names it
+    ask,      // ready for a package
+    status,   // `text`: the status line the phone's console shows; `colour`
+    alive,    // a Product API call returned
+    variant,  // a package ended: `position`, `succeeded`, `code` and `text` of
+              // its failure, `record` the run report's line, `csvRow` its row
+    left,     // a failure ended the phone's run: `code`, `text`
+    bye,      // the phone process ends: `code` is its exit code
+    identity, // the phone answered, once connected, with `productType`, `productId`
     // station to phone
-    package,    // `path`, `position`, `count`, `last`
-    none,       // nothing more to hand out
-    stop,       // the package under way ends, then the run: `text` says by what
-    stopAtOnce, // stop when the call under way returns: `text` says by what
+    package,         // `path`, `position`, `count`, `last`
+    none,            // nothing more to hand out
+    stop,            // the package under way ends, then the run: `text` says by what
+    stopAtOnce,      // stop when the call under way returns: `text` says by what
+    identityChecked, // to `identity`: `text` empty, or why the phone is taken out
 };
 
 // How a status text is shown: plain, or as a package's success or failure.
@@ -43,6 +45,8 @@ struct StationMessage {
     StatusColour colour = StatusColour::normal;
     std::string record;
     std::string csvRow;
+    std::string productType;
+    std::string productId;
 };
 
 // The message as one line of JSON, without its line end.

@@ -95,6 +95,9 @@ class PhoneRun {
     void startSharing(const ComPtr<IConnectionSharing>& sharing);
     void reopenConnection(const ComPtr<IConnection>& connection,
                           const ComPtr<IConnectionSharing>& sharing);
+    // A station's phone tells the station its identity once connected, and
+    // ends its run when the station takes it out (driver/StationIdentity.cpp).
+    void answerStationWithIdentity();
     // The batch itself, between the opening and the closing of the run;
     // `reached` counts the packages begun.
     void runPackages(std::size_t& reached);

@@ -50,7 +50,8 @@ void PhoneWorker::readMessages() {
             continue;
         switch (message->kind) {
         case StationMessageKind::package:
-        case StationMessageKind::none: {
+        case StationMessageKind::none:
+        case StationMessageKind::identityChecked: {
             std::lock_guard<std::mutex> lock(mutex_);
             replies_.push_back(*message);
             replied_.notify_all();
@@ -83,17 +84,34 @@ void PhoneWorker::started(const std::string& logFile) {
     send(hello);
 }
 
-std::optional<HandedPackage> PhoneWorker::nextPackage() {
-    send(StationMessage{StationMessageKind::ask});
+std::optional<StationMessage> PhoneWorker::nextReply() {
     std::unique_lock<std::mutex> lock(mutex_);
     replied_.wait(lock, [this] { return broken_ || !replies_.empty(); });
     if (replies_.empty())
         return std::nullopt;
-    const StationMessage reply = replies_.front();
+    StationMessage reply = replies_.front();
     replies_.pop_front();
-    if (reply.kind != StationMessageKind::package)
+    return reply;
+}
+
+std::string PhoneWorker::identityAnswered(const std::string& productType,
+                                          const std::string& productId) {
+    StationMessage identity{StationMessageKind::identity};
+    identity.productType = productType;
+    identity.productId = productId;
+    send(identity);
+    // A station that is gone takes out nothing: the run stops at once.
+    const std::optional<StationMessage> reply = nextReply();
+    return reply && reply->kind == StationMessageKind::identityChecked ? reply->text
+                                                                       : std::string();
+}
+
+std::optional<HandedPackage> PhoneWorker::nextPackage() {
+    send(StationMessage{StationMessageKind::ask});
+    const std::optional<StationMessage> reply = nextReply();
+    if (!reply || reply->kind != StationMessageKind::package)
         return std::nullopt;
-    return HandedPackage{reply.path, reply.position, reply.count, reply.last};
+    return HandedPackage{reply->path, reply->position, reply->count, reply->last};
 }
 
 void PhoneWorker::status(const std::string& text, StatusColour colour) {

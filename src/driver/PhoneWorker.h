@@ -31,6 +31,8 @@ class PhoneWorker : public StationLink {
     const std::string& runId() const override { return link_.runId; }
     const std::string& logNumber() const override { return link_.logNumber; }
     void started(const std::string& logFile) override;
+    std::string identityAnswered(const std::string& productType,
+                                 const std::string& productId) override;
     std::optional<HandedPackage> nextPackage() override;
     void status(const std::string& text, StatusColour colour) override;
     void alive() override;
@@ -47,13 +49,15 @@ class PhoneWorker : public StationLink {
   private:
     void send(const StationMessage& message);
     void readMessages();
+    // The station's next reply; none once the pipe is broken.
+    std::optional<StationMessage> nextReply();
 
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<StationPipe> pipe_;
     StationLinkArgument link_;
     std::mutex mutex_;
     std::condition_variable replied_;
-    std::deque<StationMessage> replies_; // package or none, in order
+    std::deque<StationMessage> replies_; // package, none or identityChecked, in order
     bool broken_ = false;
     std::thread reader_;
     std::atomic<bool> readerDone_{false};

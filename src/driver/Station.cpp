@@ -7,8 +7,10 @@
 #include "core/LogNaming.h"
 #include "core/RunReport.h"
 #include "core/RunSummaryText.h"
+#include "core/SprName.h"
 #include "core/StationMessage.h"
 #include "core/StationQueue.h"
+#include "core/TextCase.h"
 #include "output/ConsoleOutput.h"
 #include "output/LogFile.h"
 #include "output/LogNumber.h"
@@ -17,6 +19,7 @@
 #include "output/StationConsole.h"
 #include "output/StatusConsole.h"
 #include "platform/ChildProcess.h"
+#include "platform/PhoneClaim.h"
 #include "platform/Registry.h"
 #include "platform/RunIdentity.h"
 #include "platform/StationPipe.h"
@@ -87,6 +90,10 @@ struct Phone {
     bool saidBye = false;    // it ended in order
     bool gone = false;       // its process and pipe are done with
     bool hasLeft = false;    // taken out by a failure
+    // What the phone answered with once connected ("RM-1234 004401ABCDEF012"),
+    // and the SPR file name it makes, by which phones are compared.
+    std::string identity;
+    std::string identityKey;
     Clock::time_point lastHeard;
     std::optional<std::string> endedBecause; // the station ended it (hang)
 };
@@ -116,8 +123,9 @@ std::string shownConnection(const std::string& connection) {
 class Station {
   public:
     Station(const std::string& version, const std::string& commandLine, const RunOptions& options,
-            const std::vector<std::string>& arguments)
+            const std::vector<std::string>& arguments, std::vector<PhoneClaim> claims)
         : version_(version), commandLine_(commandLine), options_(options), arguments_(arguments),
+          claims_(std::move(claims)),
           queue_(options.variantPackages.size(), options.phoneConnections.size(),
                  options.abortOnFirstFailure) {
         for (std::size_t i = 0; i < options.phoneConnections.size(); ++i) {
@@ -139,6 +147,9 @@ class Station {
     void pump(std::chrono::milliseconds wait);
     void handle(Phone& phone, const StationMessage& message);
     void pipeBroke(Phone& phone);
+    // Why the phone is taken out: it answered as an earlier phone did; empty
+    // when it did not.
+    std::string identityTakenOut(Phone& phone, const StationMessage& identity);
     void leave(Phone& phone, ReportFailure failure);
     void failPackage(Phone& phone, std::size_t position, const ReportFailure& failure);
     void checkStops();
@@ -163,6 +174,8 @@ class Station {
     std::string commandLine_;
     RunOptions options_;
     std::vector<std::string> arguments_;
+    // Each phone's claim (in the phones' order), lent to its process.
+    std::vector<PhoneClaim> claims_;
     StationQueue queue_;
     std::deque<Phone> phones_;
     EventQueue events_;
@@ -202,20 +215,20 @@ Station::~Station() {
 void Station::begin() {
     logClaim_ = claimLogNumber(options_.logFolder(), options_.currentDirectory);
     log_.setPath(logFilePath(options_.logFolder(), logClaim_.number));
+    // The phones' logs follow the station's, in the phones' order, claimed and
+    // held here for the whole run: the phones start together, and no other
+    // quarn takes a phone's number, also after that phone has ended. A ring
+    // without a number for each refuses the station before it shows anything.
+    for (Phone& phone : phones_) {
+        phone.logClaim = claimLogNumber(options_.logFolder(), options_.currentDirectory);
+        phone.logFile = logFilePath(options_.logFolder(), phone.logClaim.number);
+    }
 
     for (const std::string& line : runConfigurationLines(withEveryPhone(options_), log_.path()))
         writeLine(line);
     writeLine("Phones : " + std::to_string(phones_.size()) +
               ", each run by a quarn process of "
               "its own; packages handed out one at a time.\n");
-
-    // The phones' logs follow the station's, in the phones' order, claimed and
-    // held here for the whole run: the phones start together, and no other
-    // quarn takes a phone's number, also after that phone has ended.
-    for (Phone& phone : phones_) {
-        phone.logClaim = claimLogNumber(options_.logFolder(), options_.currentDirectory);
-        phone.logFile = logFilePath(options_.logFolder(), phone.logClaim.number);
-    }
 
     log_.writeLine("Trevik Product Verification File Generator for ZT2.0 - version " + version_);
     log_.writeLine(commandLine_);
@@ -286,6 +299,9 @@ void Station::launchPhone(Phone& phone) {
     phone.pipe = StationPipe::create(pipeName);
     if (phone.pipe) {
         const StationLinkArgument link{pipeName, phone.number, run_.runId, phone.logClaim.number};
+        // The phone's claim goes with its process, and outlives the station
+        // while the process runs.
+        const PhoneClaim::Lent lent = claims_[index(phone)].lentToNextProcess();
         phone.process = ChildProcess::startThisProgram(
             joinCommandLine(phoneProcessArguments(arguments_, phone.connection, link)));
     }
@@ -396,9 +412,36 @@ void Station::handle(Phone& phone, const StationMessage& m) {
     case StationMessageKind::bye:
         phone.saidBye = true;
         break;
+    case StationMessageKind::identity: {
+        StationMessage checked{StationMessageKind::identityChecked};
+        checked.text = identityTakenOut(phone, m);
+        send(phone, checked);
+        break;
+    }
     default:
         break;
     }
+}
+
+std::string Station::identityTakenOut(Phone& phone, const StationMessage& identity) {
+    phone.identity = identity.productType + " " + identity.productId;
+    // One SPR file name is one phone to the station: also identities that
+    // differ only where the name leaves them alike.
+    const std::string key =
+        upperCase(sprFileNameFrom(identity.productType, identity.productId, false, std::string()));
+    log_.writeLine(name(phone) + " : identity " + phone.identity);
+    for (const Phone& other : phones_) {
+        if (&other == &phone || other.identityKey != key)
+            continue;
+        const std::string why = "It answers with the identity of " + name(other) + " (" +
+                                other.identity +
+                                "): the same phone, or one whose SPR files would take the "
+                                "other's names; taken out before any change to it.";
+        log_.writeLine(name(phone) + " : " + why);
+        return why;
+    }
+    phone.identityKey = key;
+    return std::string();
 }
 
 void Station::pipeBroke(Phone& phone) {
@@ -622,9 +665,33 @@ int Station::finish() {
 
 } // namespace
 
+namespace {
+
+// Every phone's process gets its whole command line, or none is started:
+// a line cut short (Wine) would lose arguments, one refused (Windows) the
+// phone.
+void refuseLongCommandLines(const RunOptions& options, const std::vector<std::string>& arguments) {
+    const std::size_t program = ChildProcess::thisProgramPathLength();
+    for (std::size_t i = 0; i < options.phoneConnections.size(); ++i) {
+        const std::size_t length =
+            phoneCommandLineLength(program, arguments, options.phoneConnections[i]);
+        if (length > kMaxCommandLineLength)
+            throw ErrorCode(kStationProblem, "\nERROR: The command line of phone " +
+                                                 std::to_string(i + 1) + "'s process would be " +
+                                                 std::to_string(length) +
+                                                 " characters long: a process takes at most " +
+                                                 std::to_string(kMaxCommandLineLength) +
+                                                 ". Shorten the paths and values given.");
+    }
+}
+
+} // namespace
+
 int runStation(const std::string& version, const std::string& commandLine,
-               const RunOptions& options, const std::vector<std::string>& arguments) {
-    Station station(version, commandLine, options, arguments);
+               const RunOptions& options, const std::vector<std::string>& arguments,
+               std::vector<PhoneClaim> claims) {
+    refuseLongCommandLines(options, arguments);
+    Station station(version, commandLine, options, arguments, std::move(claims));
     return station.run();
 }
 

@@ -4,11 +4,23 @@
 
 #include <ProductApi.h>
 
+#include <string>
+
 namespace quarn {
 
 // The product's services that a run uses throughout. Each raises ComError.
 ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product);
 ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product);
 ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product);
+
+// The phone's identity on its label, of which its SPR file is named.
+struct ProductLabelTexts {
+    std::string productType;
+    std::string productId;
+};
+// Read as the SPR step reads them: IProduct.StateServices,
+// IStateServices.IdentityServices, IIdentityServices.Identity,
+// IProductLabel.ProductId, IProductLabel.ProductType.
+ProductLabelTexts productLabelOf(const ComPtr<IProduct>& product);
 
 } // namespace quarn

@@ -30,6 +30,11 @@ class StationLink {
     virtual const std::string& logNumber() const = 0;
     // The phone's log file is claimed.
     virtual void started(const std::string& logFile) = 0;
+    // The phone, once connected, answered with this identity; the station
+    // compares it with its other phones'. Returns why the phone is taken out
+    // (it answers as another phone of the station does), or nothing.
+    virtual std::string identityAnswered(const std::string& productType,
+                                         const std::string& productId) = 0;
     // The next package; none when the station hands out nothing more.
     virtual std::optional<HandedPackage> nextPackage() = 0;
     // A text the phone's status line shows; any thread.

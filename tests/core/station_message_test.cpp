@@ -83,6 +83,17 @@ TEST(StationMessages, EveryKindArrivesAsItWasSent) {
     m = message(Kind::stopAtOnce);
     m.text = "ctrl_break";
     add(m);
+    m = message(Kind::identity);
+    m.productType = "RM-1234";
+    m.productId = "K\xE4" + kHighBytes;
+    add(m);
+    m.productType.clear();
+    m.productId.clear();
+    add(m);
+    m = message(Kind::identityChecked);
+    add(m);
+    m.text = "It answers with the identity of Phone 1 USB DEVICE_INDEX:1 (RM-1234 00).";
+    add(m);
 
     for (const StationMessage& s : sent) {
         const std::string line = stationMessageLine(s);
@@ -102,6 +113,8 @@ TEST(StationMessages, EveryKindArrivesAsItWasSent) {
         EXPECT_EQ(got->colour, s.colour);
         EXPECT_EQ(got->record, s.record);
         EXPECT_EQ(got->csvRow, s.csvRow);
+        EXPECT_EQ(got->productType, s.productType);
+        EXPECT_EQ(got->productId, s.productId);
     }
 }
 
@@ -128,6 +141,8 @@ TEST(StationMessages, LinesThatAreNoMessageAreRefused) {
         "{\"kind\":\"left\",\"code\":4294967296}",
         "{\"kind\":\"left\",\"code\":-5}",
         "{\"kind\":\"status\",\"text\":\"x\",\"colour\":\"blue\"}",
+        "{\"kind\":\"identity\",\"product_type\":\"RM-1234\"}",
+        "{\"kind\":\"identity\",\"product_type\":\"RM-1234\",\"product_id\":0}",
         // A character that is no code page byte.
         "{\"kind\":\"hello\",\"text\":\"\\u20ac\"}",
     };
@@ -224,15 +239,13 @@ TEST(PhoneCommandLine, TheListOfPhonesGivesWayToThePhonesConnection) {
                                               "-po",
                                               "C:\\out dir\\"};
     const StationLinkArgument link{"\\\\.\\pipe\\quarn-station-1-2-3", 2, "run-id", "05"};
-    const std::vector<std::string> expected = {"-v",
-                                               "C:\\My \"pkgs\" dir\\*.vpl",
-                                               "-c",
-                                               "BUS_NAME:USB DEVICE_INDEX:2",
-                                               "-a",
-                                               "-po",
-                                               "C:\\out dir\\",
-                                               "-stationlink",
-                                               "\\\\.\\pipe\\quarn-station-1-2-3|2|run-id|05"};
+    // The link first: a line cut short would still be the station's phone.
+    const std::vector<std::string> expected = {
+        "-stationlink", "\\\\.\\pipe\\quarn-station-1-2-3|2|run-id|05",
+        "-v",           "C:\\My \"pkgs\" dir\\*.vpl",
+        "-c",           "BUS_NAME:USB DEVICE_INDEX:2",
+        "-a",           "-po",
+        "C:\\out dir\\"};
     const std::vector<std::string> arguments =
         phoneProcessArguments(station, "BUS_NAME:USB DEVICE_INDEX:2", link);
     EXPECT_EQ(arguments, expected);
@@ -251,6 +264,28 @@ TEST(PhoneCommandLine, TheListOfPhonesGivesWayToThePhonesConnection) {
     LocalFree(split);
     EXPECT_EQ(back, expected);
 #endif
+}
+
+// The station knows before it starts a process how long the process's
+// command line will be: the longest link it makes is counted, whatever the
+// phone's number, the process id and the time in the pipe's name.
+TEST(PhoneCommandLine, ItsLengthIsKnownBeforeTheProcessStarts) {
+    const StationLinkArgument longest{
+        "\\\\.\\pipe\\quarn-station-4294967295-99-18446744073709551615", 99,
+        "6f1c2a9e-3b7d-4c52-9a0e-8d4b1f7e2c31", "99"};
+    EXPECT_LE(stationLinkText(longest).size(), kMaxStationLinkLength);
+
+    const std::vector<std::string> station = {
+        "quarn.exe",      "-v",   "C:\\My pkgs\\*.vpl",  "-cf",
+        "C:\\phones.txt", "-pin", std::string(5000, '1')};
+    const std::string connection = "BUS_NAME:USB SERIAL_NUM:004401ABCDEF012";
+    StationLinkArgument link = longest;
+    link.pipeName += std::string(kMaxStationLinkLength - stationLinkText(longest).size(), 'x');
+    ASSERT_EQ(stationLinkText(link).size(), kMaxStationLinkLength);
+    const std::size_t program = 40; // "C:\\...\\quarn.exe"
+    const std::string line = "\"" + std::string(program, 'p') + "\" " +
+                             joinCommandLine(phoneProcessArguments(station, connection, link));
+    EXPECT_EQ(phoneCommandLineLength(program, station, connection), line.size());
 }
 
 } // namespace

@@ -292,7 +292,8 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         Json v = records_[i + 1];
         const auto [from, to] = spans[i];
         EXPECT_EQ(v["package"], dir_.file(packages[i]));
-        EXPECT_EQ(journalAt(from), "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
+        EXPECT_EQ(journalAt(from),
+                  "IVariantPackageLoader.Load(\"" + dir_.file(packages[i]) + "\")");
         EXPECT_EQ(v["count"], 2);
         EXPECT_EQ(v["result"], "done");
         EXPECT_TRUE(logHas(labelOf(v) + "done."));
@@ -305,7 +306,7 @@ TEST_F(RunReport, SucceedingRunWithIdentitiesStepsAndFiles) {
         const std::size_t generate = find("ISprGenerator.Generate(\"", from);
         ASSERT_LT(generate, to);
         EXPECT_TRUE(journalAt(generate).starts_with("ISprGenerator.Generate(\"" +
-                                                   v["spr_file"].get<std::string>() + "\""));
+                                                    v["spr_file"].get<std::string>() + "\""));
         EXPECT_EQ(v["spr_file"], dir_.file("RM77_0099ZZ.spr"));
         EXPECT_TRUE(fileExists(v["spr_file"]));
         EXPECT_FALSE(v.contains("error_code"));
@@ -825,9 +826,12 @@ TEST_F(RunReport, SeveralQuarnsAppendToOneReport) {
     for (int i = 0; i < kRuns; ++i) {
         folders.push_back(std::make_unique<TempDir>());
         RunSetup setup;
-        setup.arguments = {
-            "-vf", writePackageList(dir_, {"A.vpl", "B.vpl", "C.vpl"}), "-pr", shared, "-sf", "-ss",
-            "-sv"};
+        // One phone each: a phone is driven by one quarn at a time.
+        setup.arguments = {"-vf", writePackageList(dir_, {"A.vpl", "B.vpl", "C.vpl"}),
+                           "-pr", shared,
+                           "-c",  "USB DEVICE_INDEX:" + std::to_string(i),
+                           "-sf", "-ss",
+                           "-sv"};
         setup.workingDirectory = folders.back()->path();
         setup.environment = simulatorEnvironment(*folders.back(), "");
         setups.push_back(setup);

@@ -12,6 +12,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A quarn refused because its phone is another's (README, "Exit codes").
+constexpr unsigned long kPhoneInUse = 53;
+
 std::string loadStart(const std::string& package) {
     return "IVariantPackageLoader.Load(\"" + package + "\"";
 }
@@ -128,6 +131,26 @@ Verdict checkStationRun(const StationFacts& facts, const RunOutcome& outcome) {
     if (outcome.resumeList != resumeDue)
         problems.push_back("resume list \"" + outcome.resumeList.value_or("(none)") +
                            "\" instead of \"" + resumeDue.value_or("(none)") + "\"");
+
+    // One phone, one quarn: each phone's journal holds one session of the
+    // Product API, and a second quarn on a phone that the station holds is
+    // refused before it makes a call.
+    for (std::size_t k = 0; k < outcome.phoneJournals.size(); ++k) {
+        std::size_t sessions = 0;
+        for (const auto& line : outcome.phoneJournals[k])
+            sessions += line.starts_with("IProductApiLoader.Load(") ||
+                        line.starts_with("IProductApiLoader.LoadFrom(");
+        if (sessions > 1)
+            problems.push_back("phone " + std::to_string(k + 1) + " driven by " +
+                               std::to_string(sessions) + " processes");
+    }
+    if (!outcome.secondQuarn)
+        problems.push_back("no second quarn was tried on phone 1: it never came to its end");
+    else if (outcome.secondQuarn->exitCode != kPhoneInUse || !outcome.secondJournal.empty())
+        problems.push_back("a second quarn on phone 1, which the station held, was not refused: "
+                           "exit code " +
+                           std::to_string(outcome.secondQuarn->exitCode) + ", " +
+                           std::to_string(outcome.secondJournal.size()) + " calls");
 
     // Each phone's connection and flashes as a single run keeps them.
     for (std::size_t k = 0; k < outcome.phoneJournals.size(); ++k) {

@@ -3,7 +3,9 @@
 // What must hold after a station's run in which one phone's Product API
 // fails while the other phones are sound: whatever fails on that phone, the
 // batch runs to its end on the others, every package is run at most once and
-// recorded once, and the summary, the lists and the run report agree.
+// recorded once, and the summary, the lists and the run report agree; no
+// phone is driven by two processes, and a second quarn on a phone of the
+// station is refused.
 
 #include "Invariants.h"
 #include "SweepBench.h"

@@ -18,6 +18,7 @@ const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
 const std::string kReportFile = "report.jsonl";
 const std::string kHeldFile = "held.txt";
+const std::string kSecondJournal = "second.journal";
 
 std::string programFolder() {
     char path[MAX_PATH];
@@ -132,6 +133,10 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
         phoneProfile += key + "journal = " + sim + "phone" + std::to_string(phone) + ".journal\n" +
                         key + "product_id = " + std::string(14, '0') + std::to_string(phone) + "\n";
     }
+    // At its end phone 1 is still the station's (its Product API is being
+    // unloaded), whatever the other phone did.
+    const std::string held = sim + kHeldFile;
+    phoneProfile += "device.1.hold.IProductApiLoader.Unload.1 = " + held + "\n";
     // Each phone has a journal of its own; none of the whole process, which
     // the phone processes would share.
     prepare(phoneProfile + profile);
@@ -142,13 +147,35 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
     setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
     setup.timeLimitMs = timeLimitMs;
     RunOutcome outcome;
+    setup.whileRunning = [&](unsigned long processId) {
+        if (!waitForHold(held, processId, timeLimitMs))
+            return;
+        outcome.secondQuarn = runOnPhone1(timeLimitMs);
+        std::error_code ignored;
+        fs::remove(held, ignored);
+    };
     launch(setup, outcome);
+    outcome.secondJournal = e2e::lines(readIfThere(sim + kSecondJournal).value_or(""));
     for (int phone = 1; phone <= phones; ++phone) {
         const auto journal = readIfThere(sim + "phone" + std::to_string(phone) + ".journal");
         outcome.phoneJournals.push_back(journal ? e2e::lines(*journal)
                                                 : std::vector<std::string>{});
     }
     return outcome;
+}
+
+e2e::RunResult SweepBench::runOnPhone1(unsigned long timeLimitMs) const {
+    const std::string sim = root_.file("sim\\");
+    e2e::RunSetup setup;
+    // Phone 1 written otherwise than in the station's list; the stand-in's
+    // plain phone, should it run at all.
+    setup.arguments = {
+        "-v", packageFolder_ + "*.vpl", "-c", "usb  device_index:01", "-pl", sim, "-po", sim};
+    setup.workingDirectory = sim;
+    setup.environment = {{"PRODUCTAPI_SIM_PROFILE", ""},
+                         {"PRODUCTAPI_SIM_JOURNAL", sim + kSecondJournal}};
+    setup.timeLimitMs = timeLimitMs;
+    return e2e::runQuarn(setup);
 }
 
 void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
@@ -193,7 +220,8 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
             return name.ends_with(".spr");
         if (folder == "sim")
             return name == "profile.txt" || name == "journal.txt" ||
-                   (phones_ && name == "phones.txt") || phoneFile("phone", ".journal");
+                   (phones_ && (name == "phones.txt" || name == kSecondJournal)) ||
+                   phoneFile("phone", ".journal");
         return false;
     };
     for (const auto& entry : fs::directory_iterator(root_.path())) {

@@ -30,6 +30,11 @@ struct RunOutcome {
     // A station's run: each phone's own journal (phone k at k - 1), empty when
     // the phone made no call.
     std::vector<std::vector<std::string>> phoneJournals;
+    // A station's run: a second quarn started on phone 1 while the station
+    // holds it, and that quarn's journal; none when phone 1 never came to
+    // the end of its run.
+    std::optional<e2e::RunResult> secondQuarn;
+    std::vector<std::string> secondJournal;
     std::vector<std::string> strayFiles; // written where quarn has no business
     // A stop: the operation was held and the presses delivered meanwhile.
     bool held = false, pressed = false;
@@ -54,13 +59,17 @@ class SweepBench {
                    unsigned long timeLimitMs, const std::optional<StopPlan>& stop = std::nullopt);
     // The same batch on a station of phones (-cf with these connection
     // strings); the profile is given each phone's journal (`device.K.journal`
-    // for the phone of DEVICE_INDEX:K) and its own identity.
+    // for the phone of DEVICE_INDEX:K) and its own identity. When phone 1
+    // unloads its Product API, the stand-in holds it there while a second
+    // quarn is started on phone 1.
     RunOutcome runStation(const std::vector<std::string>& options, const std::string& profile,
                           int phones, unsigned long timeLimitMs);
 
   private:
     // Empties the run's folders and writes the profile.
     void prepare(const std::string& profile);
+    // A single run on the station's phone 1, beside the station.
+    e2e::RunResult runOnPhone1(unsigned long timeLimitMs) const;
     // Runs quarn as set up, then reads into `outcome` what it left.
     void launch(e2e::RunSetup& setup, RunOutcome& outcome);
     using Snapshot = std::map<std::string, std::string>;

@@ -184,8 +184,15 @@ Settings readSettings(int argc, char** argv) {
     return s;
 }
 
-std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench) {
-    std::vector<std::string> options;
+// A phone for each pass: the passes of the sample run side by side in one
+// Wine prefix, and a phone is driven by one quarn at a time. The station's
+// phones are DEVICE_INDEX:1 and 2.
+const std::vector<std::string> kFailuresPhone = {"-c", "USB DEVICE_INDEX:11"};
+const std::vector<std::string> kStopsPhone = {"-c", "USB DEVICE_INDEX:12"};
+
+std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench,
+                                   const std::vector<std::string>& phone) {
+    std::vector<std::string> options = phone;
     for (const auto& option : set.options)
         options.push_back(option == "{certificate}" ? bench.certificate() : option);
     return options;
@@ -306,7 +313,7 @@ std::vector<std::pair<long, int>> stopSample(const Settings& s,
 
 void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& rows,
               std::size_t& shown, bool& clean) {
-    std::vector<std::string> options = optionsOf(kStopSet, bench);
+    std::vector<std::string> options = optionsOf(kStopSet, bench, kStopsPhone);
     options.insert(options.end(), {"-pr", bench.reportFile()});
     const RunOutcome reference = bench.run(options, "", kTimeLimitMs);
     if (reference.result.exitCode != 0) {
@@ -409,7 +416,7 @@ int runSweep(const Settings& settings) {
         if (settings.set && settings.set != si)
             continue;
         const OptionSet& set = kOptionSets[si - 1];
-        const std::vector<std::string> options = optionsOf(set, bench);
+        const std::vector<std::string> options = optionsOf(set, bench, kFailuresPhone);
         RunFacts facts;
         facts.packages = bench.packages();
         facts.abortOnFirstFailure = set.policy.abortOnFirstFailure;
