@@ -441,7 +441,8 @@ TEST_F(SprRun, AnUnfinishedStepPutsBackTheFileThatWasThere) {
         EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
         EXPECT_EQ(readFile(spr), before);
         if (c.earlierRunsFile) {
-            EXPECT_EQ(std::filesystem::last_write_time(spr), timeBefore);
+            std::error_code noFile;
+            EXPECT_EQ(std::filesystem::last_write_time(spr, noFile), timeBefore);
         }
         const std::string label = c.earlierRunsFile ? kLabel : "Variant2 (2/2) : ";
         if (!c.logged.empty()) {

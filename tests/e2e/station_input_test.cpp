@@ -101,6 +101,7 @@ TEST_F(StationInput, AListThatMakesNoSoundStationIsRefusedBeforeAnythingRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir_.file("phones.txt"), c.phones);
+        removeLogs();
         RunSetup setup;
         setup.arguments = c.arguments;
         setup.environment = simulatorEnvironment(dir_, "");

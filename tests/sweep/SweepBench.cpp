@@ -133,10 +133,10 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
         phoneProfile += key + "journal = " + sim + "phone" + std::to_string(phone) + ".journal\n" +
                         key + "product_id = " + std::string(14, '0') + std::to_string(phone) + "\n";
     }
-    // At its end phone 1 is still the station's (its Product API is being
-    // unloaded), whatever the other phone did.
+    // At its end phone 1 is still the station's (its connection is being
+    // closed), whatever the other phone did.
     const std::string held = sim + kHeldFile;
-    phoneProfile += "device.1.hold.IProductApiLoader.Unload.1 = " + held + "\n";
+    phoneProfile += "device.1.hold.IConnection.Close.1 = " + held + "\n";
     // Each phone has a journal of its own; none of the whole process, which
     // the phone processes would share.
     prepare(phoneProfile + profile);

@@ -60,8 +60,8 @@ class SweepBench {
     // The same batch on a station of phones (-cf with these connection
     // strings); the profile is given each phone's journal (`device.K.journal`
     // for the phone of DEVICE_INDEX:K) and its own identity. When phone 1
-    // unloads its Product API, the stand-in holds it there while a second
-    // quarn is started on phone 1.
+    // closes its connection at its end, the stand-in holds it there while a
+    // second quarn is started on phone 1.
     RunOutcome runStation(const std::vector<std::string>& options, const std::string& profile,
                           int phones, unsigned long timeLimitMs);
 
