@@ -57,6 +57,15 @@ TEST(PhoneList, EachLineIsAPhoneNormalisedAsMinusC) {
         {"UTF-8 with its byte-order mark",
          "\xEF\xBB\xBFUSB DEVICE_INDEX:4\r\n",
          {"BUS_NAME:USB DEVICE_INDEX:4"}},
+        // Lines of only blanks and tabs name no phone; the blanks and tabs
+        // around a connection string are not part of it.
+        {"blanks and tabs between phones",
+         "USB DEVICE_INDEX:1\r\n   \r\n\t\r\n \t \nUSB DEVICE_INDEX:2\r\n",
+         {"BUS_NAME:USB DEVICE_INDEX:1", "BUS_NAME:USB DEVICE_INDEX:2"}},
+        {"blanks and tabs around a string",
+         "  USB DEVICE_INDEX:1\t \r\n\tBUS_NAME:USB\tDEVICE_INDEX:2  \n",
+         {"BUS_NAME:USB DEVICE_INDEX:1", "BUS_NAME:USB\tDEVICE_INDEX:2"}},
+        {"a last line of blanks", "USB DEVICE_INDEX:1\n   ", {"BUS_NAME:USB DEVICE_INDEX:1"}},
         {"UTF-16 with its byte-order mark",
          std::string("\xFF\xFEU\0S\0B\0\r\0\n\0", 12),
          {"BUS_NAME:USB"}},
@@ -83,6 +92,7 @@ TEST(PhoneList, FaultsOfTheListAndOptionsThatCannotGoWithIt) {
         // The codes of the same faults of a -vf list.
         {"no such file", {"-cf", kList}, {}, kPackageListNotFound},
         {"only blank lines", {"-cf", kList}, {{kList, "\r\n\r\n"}}, kNoPackagesFound},
+        {"only blanks and tabs", {"-cf", kList}, {{kList, " \t \r\n\t\r\n"}}, kNoPackagesFound},
         {"empty", {"-cf", kList}, {{kList, ""}}, kNoPackagesFound},
         {"no text", {"-cf", kList}, {{kList, std::string("USB\0\0", 5)}}, kListNotText},
         {"a device", {"-cf", "C:\\work\\COM1"}, {}, kNotAFile},
@@ -99,32 +109,6 @@ TEST(PhoneList, FaultsOfTheListAndOptionsThatCannotGoWithIt) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(validated(c.arguments, c.files).code, c.code);
     }
-}
-
-// Lines of only blanks and tabs name no phone; the blanks and tabs around a
-// connection string are not part of it.
-TEST(PhoneList, BlankLinesAreSkippedAndLinesTrimmed) {
-    struct Case {
-        const char* name;
-        std::string content;
-        std::vector<std::string> phones;
-    };
-    const Case cases[] = {
-        {"blanks and tabs between phones",
-         "USB DEVICE_INDEX:1\r\n   \r\n\t\r\n \t \nUSB DEVICE_INDEX:2\r\n",
-         {"BUS_NAME:USB DEVICE_INDEX:1", "BUS_NAME:USB DEVICE_INDEX:2"}},
-        {"blanks and tabs around a string",
-         "  USB DEVICE_INDEX:1\t \r\n\tBUS_NAME:USB\tDEVICE_INDEX:2  \n",
-         {"BUS_NAME:USB DEVICE_INDEX:1", "BUS_NAME:USB\tDEVICE_INDEX:2"}},
-        {"a last line of blanks", "USB DEVICE_INDEX:1\n   ", {"BUS_NAME:USB DEVICE_INDEX:1"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome outcome = validated({"-cf", kList}, {{kList, c.content}});
-        EXPECT_EQ(outcome.code, 0) << outcome.message;
-        EXPECT_EQ(outcome.phones, c.phones);
-    }
-    EXPECT_EQ(validated({"-cf", kList}, {{kList, " \t \r\n\t\r\n"}}).code, kNoPackagesFound);
 }
 
 // What cannot be a connection string is refused before anything runs, the

@@ -44,7 +44,9 @@ class OnePhoneOneQuarn : public QuarnFixture {
     // list (-cf) of `where`, phone 1 holding its first flash.
     RunResult runHolder(const std::vector<std::string>& where,
                         std::function<void(unsigned long)> whileRunning) {
-        std::string profile = "device.1.hold.IFlasher.Flash.1 = " + held() + "\n";
+        // Phone 2 answers with an identity of its own: the station keeps both.
+        std::string profile = "device.1.hold.IFlasher.Flash.1 = " + held() +
+                              "\ndevice.2.product_id = 000000000000002\n";
         for (int phone = 1; phone <= 2; ++phone)
             profile += "device." + std::to_string(phone) + ".journal = " + journalOf(phone) + "\n";
         RunSetup setup;
@@ -82,22 +84,34 @@ class OnePhoneOneQuarn : public QuarnFixture {
         return second;
     }
 
-    // The process that the stand-in names in the file of the held call.
+    // The process that the stand-in names in the file of the held call; 0
+    // when it names none in time. Under Wine the file, written whole and
+    // renamed into place, is now and then read empty just after it appears
+    // (7 of 80 reads here): it is read again.
     static DWORD heldBy(const std::string& heldFile) {
-        for (const std::string& line : lines(readFile(heldFile)))
-            if (line.starts_with("process "))
-                return std::stoul(line.substr(8));
+        const ULONGLONG until = GetTickCount64() + kWaitMs;
+        do {
+            for (const std::string& line : lines(readFile(heldFile)))
+                if (line.starts_with("process "))
+                    return std::stoul(line.substr(8));
+            Sleep(10);
+        } while (GetTickCount64() < until);
         return 0;
     }
 
-    static bool kill(DWORD processId) {
+    // Ends the process; what went wrong otherwise.
+    static std::string kill(DWORD processId) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
         if (!process)
-            return false;
-        const bool ended =
-            TerminateProcess(process, 9) && WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0;
+            return "process " + std::to_string(processId) + " not opened, error " +
+                   std::to_string(GetLastError());
+        std::string failed;
+        if (!TerminateProcess(process, 9))
+            failed = "not terminated, error " + std::to_string(GetLastError());
+        else if (WaitForSingleObject(process, kWaitMs) != WAIT_OBJECT_0)
+            failed = "did not end";
         CloseHandle(process);
-        return ended;
+        return failed;
     }
 
     std::string packageList_;
@@ -200,20 +214,23 @@ TEST_F(OnePhoneOneQuarn, TheClaimLastsAsLongAsTheProcessThatDrivesThePhone) {
         DeleteFileA(held().c_str());
         removeLogs();
         Second whileHeld, afterwards;
-        bool reached = false, holderKilled = false, stationKilled = !c.station;
+        bool reached = false;
+        std::string stationKilled = c.station ? "not tried" : "", holderKilled = "not tried";
         const RunResult holder = runHolder(c.holder, [&](unsigned long processId) {
             reached = waitForFile(held(), kWaitMs);
             if (!reached)
                 return;
             const DWORD driver = heldBy(held());
             if (c.station)
-                stationKilled = driver != processId && kill(processId);
+                stationKilled = driver == processId ? "it drives the phone" : kill(processId);
             whileHeld = runSecond(c.second);
             holderKilled = kill(driver);
             afterwards = runSecond(c.second);
             DeleteFileA(held().c_str());
         });
-        ASSERT_TRUE(reached && stationKilled && holderKilled) << holder.output;
+        ASSERT_TRUE(reached) << holder.output;
+        EXPECT_EQ(stationKilled, "");
+        EXPECT_EQ(holderKilled, "");
         EXPECT_EQ(whileHeld.result.exitCode, kPhoneInUse) << whileHeld.result.output;
         EXPECT_TRUE(whileHeld.journal.empty()) << whileHeld.journal;
         EXPECT_EQ(afterwards.result.exitCode, 0u) << afterwards.result.output;
