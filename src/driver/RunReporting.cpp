@@ -223,8 +223,8 @@ void PhoneRun::readPhoneIdentity() {
     }
     try {
         ProductLabelTexts label = productLabelOf(phone_.product());
-        record.productId = std::move(label.productId);
-        record.productType = std::move(label.productType);
+        record.productId = label.productId.value_or(std::string());
+        record.productType = label.productType.value_or(std::string());
     } catch (const ComError& failure) {
         record.identityError = comErrorText(failure);
     }

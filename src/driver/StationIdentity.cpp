@@ -19,7 +19,12 @@ void PhoneRun::answerStationWithIdentity() {
                      comErrorText(failure));
         return;
     }
-    const std::string takenOut = station_->identityAnswered(label.productType, label.productId);
+    if (!label.productType || !label.productId) {
+        writeLogLine("The phone gives no product type or no product id: the station cannot "
+                     "compare it with its other phones.");
+        return;
+    }
+    const std::string takenOut = station_->identityAnswered(*label.productType, *label.productId);
     if (takenOut.empty())
         return;
     PhoneConnection& link = phone_.connection();

@@ -1,6 +1,8 @@
 #include "productapi/ProductServices.h"
 
+#include "productapi/Bstr.h"
 #include "productapi/ComCall.h"
+#include "productapi/TextConversion.h"
 
 namespace quarn {
 
@@ -17,13 +19,26 @@ ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product) {
     return get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
 }
 
+namespace {
+
+std::optional<std::string> labelText(const ComPtr<IProductLabel>& label,
+                                     HRESULT (STDMETHODCALLTYPE IProductLabel::*read)(BSTR*)) {
+    Bstr text;
+    call(label, read, text.put());
+    if (text.isNull())
+        return std::nullopt;
+    return toNarrow(text);
+}
+
+} // namespace
+
 ProductLabelTexts productLabelOf(const ComPtr<IProduct>& product) {
     auto identity =
         get(get(product, &IProduct::get_StateServices), &IStateServices::get_IdentityServices);
     auto label = getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
     ProductLabelTexts texts;
-    texts.productId = get(label, &IProductLabel::get_ProductId);
-    texts.productType = get(label, &IProductLabel::get_ProductType);
+    texts.productId = labelText(label, &IProductLabel::get_ProductId);
+    texts.productType = labelText(label, &IProductLabel::get_ProductType);
     return texts;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ProductApi.h>
 
+#include <optional>
 #include <string>
 
 namespace quarn {
@@ -13,10 +14,11 @@ ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product);
 ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product);
 ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product);
 
-// The phone's identity on its label, of which its SPR file is named.
+// The phone's identity on its label, of which its SPR file is named; none
+// where the Product API gives an absent text.
 struct ProductLabelTexts {
-    std::string productType;
-    std::string productId;
+    std::optional<std::string> productType;
+    std::optional<std::string> productId;
 };
 // Read as the SPR step reads them: IProduct.StateServices,
 // IStateServices.IdentityServices, IIdentityServices.Identity,

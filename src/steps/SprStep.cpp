@@ -9,6 +9,7 @@
 #include "platform/WholeFile.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
+#include "productapi/ProductServices.h"
 #include "steps/CertificationStatus.h"
 #include "steps/DataItemStatus.h"
 #include "steps/PackageFacts.h"
@@ -25,27 +26,13 @@ namespace {
 
 constexpr const char* kVerificationProfile = "SimpleProductVerification";
 
-// A label text of the phone; none when the Product API gives an absent text.
-std::optional<std::string> labelText(const ComPtr<IProductLabel>& label,
-                                     HRESULT (STDMETHODCALLTYPE IProductLabel::*read)(BSTR*)) {
-    Bstr text;
-    call(label, read, text.put());
-    if (text.isNull())
-        return std::nullopt;
-    return toNarrow(text);
-}
-
 // The SPR file's name from the phone's label texts, which the variant's
 // record keeps. Without one of them the name would be the same for every
 // phone ("_.spr" without both): none, and the texts that are missing.
 std::optional<std::string> sprFileName(VariantContext& c, std::string& missing) {
-    ComPtr<IStateServices> state = get(c.phone.product(), &IProduct::get_StateServices);
-    ComPtr<IIdentityServices> identity = get(state, &IStateServices::get_IdentityServices);
-    ComPtr<IProductLabel> productLabel =
-        getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
-    const std::optional<std::string> id = labelText(productLabel, &IProductLabel::get_ProductId);
-    const std::optional<std::string> type =
-        labelText(productLabel, &IProductLabel::get_ProductType);
+    const ProductLabelTexts label = productLabelOf(c.phone.product());
+    const std::optional<std::string>& id = label.productId;
+    const std::optional<std::string>& type = label.productType;
     if (type)
         c.record.productType = type;
     if (id)
