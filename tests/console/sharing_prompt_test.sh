@@ -77,10 +77,10 @@ sleep 2
 grep -q '^IVariantPackageLoader.Load' "$work/journal.txt" && fail "a package was loaded before the space bar"
 grep -qF "$prompt" <<<"$(screen)" || fail "the prompt vanished before the space bar"
 
-# The port is held now: a second run cannot share it.
+# The port is held now: a second run, on a phone of its own, cannot share it.
 set +e
 second=$(cd "$work" && PRODUCTAPI_SIM_JOURNAL= wine "$exe" -v "$vpl" -sf -ss -sv \
-    -pl "$second_log" -cs $port,r,1 </dev/null 2>&1)
+    -pl "$second_log" -c "USB DEVICE_INDEX:2" -cs $port,r,1 </dev/null 2>&1)
 code=$?
 set -e
 [ $code -eq 35 ] || fail "second run on a taken port ended with $code: $second"

@@ -47,10 +47,16 @@ class StationRun : public QuarnFixture {
                             "device.2.fail.IFlasher.Flash = 0x80004005 Flash broke\n");
     }
 
-    // The profile's keys and a journal of its own for every phone.
-    std::string withJournals(std::string text) const {
-        for (int phone = 1; phone <= kPhones; ++phone)
-            text += "device." + std::to_string(phone) + ".journal = " + journal(phone) + "\n";
+    // The profile's keys and a journal of its own for every phone; with
+    // `ownIdentities` an identity of its own too (phones that answer alike
+    // are taken for one).
+    std::string withJournals(std::string text, bool ownIdentities = true) const {
+        for (int phone = 1; phone <= kPhones; ++phone) {
+            const std::string device = "device." + std::to_string(phone) + ".";
+            text += device + "journal = " + journal(phone) + "\n";
+            if (ownIdentities)
+                text += device + "product_id = 00000000000000" + std::to_string(phone) + "\n";
+        }
         return text;
     }
 
@@ -229,7 +235,7 @@ TEST_F(StationRun, TheLaterOfTwoPhonesWithOneIdentityIsTakenOut) {
     // Phones 1 and 3 answer as the stand-in's plain phone; phone 2 has an
     // identity of its own.
     const RunResult result = runStation(withJournals(
-        "delay.IVariantPackageLoader.Load = 300\ndevice.2.product_id = 000000000000002\n"));
+        "delay.IVariantPackageLoader.Load = 300\ndevice.2.product_id = 000000000000002\n", false));
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0u) << result.output;
     EXPECT_TRUE(contains(result.output, "Successful : 9    Failed : 0")) << result.output;
