@@ -10,5 +10,7 @@ namespace quarn {
 ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product);
 ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product);
 ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product);
+ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product);
+ComPtr<ICommands> commandsOf(const ComPtr<IProduct>& product);
 
 } // namespace quarn
