@@ -143,8 +143,15 @@ void PutBack::eraseCertificate() {
     call(commandsOf(product), &ICommands::Execute, kTraceOnCommand);
     changes.inFlashMode = true;
     call(modeControlOf(product), &IModeControl::EnterFlashMode, kQm7Platform);
+    // The erase lets go of the phone's own just before its call: a failed
+    // erase leaves the certificate where it was.
     const auto erase = changes.rdCertificateEraser;
-    erase();
+    try {
+        erase();
+    } catch (...) {
+        changes.rdCertificateEraser = erase;
+        throw;
+    }
 }
 
 void PutBack::close() {

@@ -122,8 +122,9 @@ TEST(StationScreen, TheBlockShowsWhatMattersWhenThePhonesDoNotFit) {
                           " : ");
             EXPECT_TRUE(endsWith(rows[i].text, "Flashing phone"));
         }
-        if (*c.lastRow)
+        if (*c.lastRow) {
             EXPECT_EQ(rows.back().text, c.lastRow);
+        }
     }
 }
 

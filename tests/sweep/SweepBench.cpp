@@ -17,6 +17,7 @@ const std::string kLogFile = "quarn_00.log";
 const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
 const std::string kReportFile = "report.jsonl";
+const std::string kCsvReportFile = "report.csv";
 const std::string kHeldFile = "held.txt";
 
 std::string programFolder() {
@@ -45,6 +46,24 @@ bool waitForHold(const std::string& held, unsigned long processId, unsigned long
     if (process)
         CloseHandle(process);
     return found;
+}
+
+// Kills the process that the hold file names; the held operation's name, or
+// empty when it could not.
+std::string killHolder(const std::string& held) {
+    const std::vector<std::string> lines = e2e::lines(e2e::readFile(held));
+    for (const std::string& line : lines)
+        if (line.starts_with("process ") && !lines.empty()) {
+            HANDLE process =
+                OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::stoul(line.substr(8)));
+            if (!process)
+                return {};
+            const bool killed = TerminateProcess(process, 9) != FALSE &&
+                                WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+            CloseHandle(process);
+            return killed ? lines.front() : std::string();
+        }
+    return {};
 }
 
 } // namespace
@@ -122,10 +141,14 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
 }
 
 RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
-                                  const std::string& profile, int phones,
-                                  unsigned long timeLimitMs) {
+                                  const std::string& profile, int phones, unsigned long timeLimitMs,
+                                  const std::optional<KillPlan>& kill) {
     const std::string sim = root_.file("sim\\");
+    const std::string held = sim + kHeldFile;
     std::string phoneList, phoneProfile;
+    if (kill)
+        phoneProfile = "device." + std::to_string(kill->phone) + ".hold.op." +
+                       std::to_string(kill->operation) + " = " + held + "\n";
     for (int phone = 1; phone <= phones; ++phone) {
         const std::string key = "device." + std::to_string(phone) + ".";
         phoneList += "USB DEVICE_INDEX:" + std::to_string(phone) + "\r\n";
@@ -142,6 +165,20 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
     setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
     setup.timeLimitMs = timeLimitMs;
     RunOutcome outcome;
+    if (kill)
+        setup.whileRunning = [&](unsigned long processId) {
+            if (!waitForHold(held, processId, timeLimitMs))
+                return;
+            outcome.killedIn = killHolder(held);
+            // Whatever holds the same number later goes on at once.
+            HANDLE station = OpenProcess(SYNCHRONIZE, FALSE, processId);
+            std::error_code ignored;
+            do
+                fs::remove(held, ignored);
+            while (station && WaitForSingleObject(station, 20) == WAIT_TIMEOUT);
+            if (station)
+                CloseHandle(station);
+        };
     launch(setup, outcome);
     for (int phone = 1; phone <= phones; ++phone) {
         const auto journal = readIfThere(sim + "phone" + std::to_string(phone) + ".journal");
@@ -167,6 +204,8 @@ void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
     outcome.failedList = readIfThere(work + kFailedListFile);
     outcome.resumeList = readIfThere(work + kResumeListFile);
     outcome.report = readIfThere(reportFile());
+    if (!outcome.report)
+        outcome.report = readIfThere(reportFile(true));
     strayFiles(outcome);
 }
 
@@ -188,7 +227,8 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
             return false;
         };
         if (folder == "log")
-            return name == kLogFile || name == kReportFile || phoneFile("quarn_", ".log");
+            return name == kLogFile || name == kReportFile || name == kCsvReportFile ||
+                   phoneFile("quarn_", ".log");
         if (folder == "spr")
             return name.ends_with(".spr");
         if (folder == "sim")
