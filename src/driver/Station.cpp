@@ -123,8 +123,9 @@ struct Phone {
     // whose number a phone started after it would take otherwise.
     LogNumberClaim logClaim; // the phone's log, claimed and held by the station
     bool saidBye = false;    // it ended in order
-    bool gone = false;       // its process and the put-back after it are done with
-    bool hasLeft = false;    // taken out by a failure
+    Clock::time_point byeAt;
+    bool gone = false;    // its process and the put-back after it are done with
+    bool hasLeft = false; // taken out by a failure
     Clock::time_point packageStart;
     // What the phone process told it had changed on the phone and not undone.
     PhoneChangeSet changes;
@@ -134,6 +135,9 @@ struct Phone {
     bool putBackSaidBye = false;
     std::optional<FailedByStation> failedPackage;
 };
+
+// How long a phone process may take to end after it said its run ended.
+constexpr auto kEndAfterBye = 15s;
 
 // After the second press, and at the third.
 constexpr const char* kStationStopsAtOnceNotice =
@@ -507,6 +511,7 @@ void Station::handle(Phone& phone, const StationMessage& m) {
         break;
     case StationMessageKind::bye:
         phone.saidBye = true;
+        phone.byeAt = Clock::now();
         break;
     default:
         break;
@@ -720,6 +725,15 @@ void Station::checkSilence() {
     const std::string seconds = std::to_string(options_.hangLimitSeconds) + " s";
     for (Phone& phone : phones_) {
         StationProcess& worker = phone.worker;
+        // A process that ended its run in order ends at once: one that is
+        // still there after a while is ended (its pipe would keep the station
+        // waiting for the hang limit).
+        if (worker.running() && phone.saidBye && !worker.endedBecause &&
+            Clock::now() - phone.byeAt >= kEndAfterBye) {
+            worker.endedBecause = "The phone process did not end after its run.";
+            log_.writeLine(name(phone) + " : " + *worker.endedBecause + " The station ended it.");
+            worker.terminate();
+        }
         if (worker.running() && !worker.endedBecause && Clock::now() - worker.lastHeard >= limit) {
             worker.endedBecause = "The phone process did not answer for " + seconds +
                                   " (-hang): the station ended it.";

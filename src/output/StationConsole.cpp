@@ -92,9 +92,13 @@ void StationConsole::drawRow(std::size_t at, const StationRow& row, WORD colour)
     if (colour != kNormalColour)
         SetConsoleTextAttribute(handle_, kNormalColour);
     writeText(std::string(room - used, ' '));
-    // The cursor waits below the phones' lines.
+    // The cursor waits below the phones' lines, at the start of its row, also
+    // on a terminal under Wine's console (which moves it there with the next
+    // text only): the "^C" that the terminal echoes at a press goes there,
+    // not at a row's end, where it would wrap and shift every row below it.
     SetConsoleCursorPosition(
         handle_, COORD{0, static_cast<short>(top_ + static_cast<short>(drawn_.size()))});
+    writeText("\r");
 }
 
 void StationConsole::redraw() {

@@ -38,9 +38,27 @@ make_station() {
     tmux_env="PRODUCTAPI_SIM_PROFILE='$(win_path "$folder/profile.txt")'"
 }
 
-# The screen's rows that are phones' lines (warnings left out).
+# The screen's rows that are phones' lines: in 80 columns with these
+# connection strings each names its phone by its number only (a notice names
+# the phone in full).
 phone_rows() {
-    grep -E '^Phone [0-9]+ : ' <<<"$1" | grep -v 'WARNING' || true
+    grep -E '^Phone [0-9]+ : ' <<<"$1" || true
+}
+
+# one_row_each N SECONDS: true once the screen shows phones 1 to N on one row
+# each (the block is drawn whole); false when it does not in time.
+one_row_each() {
+    local i n count ok
+    for ((i = 0; i < $2 * 5; i++)); do
+        ok=1
+        for ((n = 1; n <= $1; n++)); do
+            count=$(grep -cE "^Phone $n : " <<<"$(tmux_screen)" || true)
+            [ "$count" = 1 ] || ok=0
+        done
+        [ "$ok" = 1 ] && return 0
+        sleep 0.2
+    done
+    return 1
 }
 
 # --- Three phones, 80 columns: steps, warnings, a notice. -------------------
@@ -50,29 +68,29 @@ station=$work/three
 make_station "$station" 3 6 'delay.ISprGenerator.Generate = 2500'
 tmux_launch "$station" -vf packages.txt -cf phones.txt -pl "$(win_path "$station")"
 tmux_wait_for 'WARNING: The SPR file written earlier in this run is replaced' 120
+one_row_each 3 10 || fail "not one line for each phone:\n$(tmux_screen)"
 screen=$(tmux_screen)
 rows=$(phone_rows "$screen")
-[ "$(wc -l <<<"$rows")" = 3 ] || fail "not three phones' lines:\n$screen"
-# Each line: the phone's number, its package's label (shortened) and a step.
+# Each line: the phone's number, its package's label (shortened or left out
+# for a long text) and a step.
 while read -r row; do
-    [[ "$row" =~ ^Phone\ [1-3]\ :\ KV31_EUROPE.*\.\.\ \([1-6]/6\)\ :\ [A-Za-z] ]] ||
+    [[ "$row" =~ ^Phone\ [1-3]\ :\ .*\([1-6]/6\)\ :\ [A-Za-z] ]] ||
         fail "a line without its step: '$row'\n$screen"
 done <<<"$rows"
 tmux_send C-c
 tmux_wait_for 'Stop requested \(Ctrl\+C\)' 30
+# Drawn again under the notice, with no copy of the old lines left.
+one_row_each 3 10 || fail "not one line for each phone after the notice:\n$(tmux_screen)"
 screen=$(tmux_screen)
-for n in 1 2 3; do
-    count=$(grep -cE "^Phone $n : " <<<"$(phone_rows "$screen")" || true)
-    [ "$count" = 1 ] || fail "phone $n has $count lines after the notice:\n$screen"
-done
 notice=$(grep -nE '^Stop requested \(Ctrl\+C\)' <<<"$screen" | cut -d: -f1)
-first=$(grep -nE '^Phone [0-9]+ : ' <<<"$screen" | grep -v WARNING | head -1 | cut -d: -f1)
+first=$(grep -nE '^Phone [0-9]+ : ' <<<"$screen" | head -1 | cut -d: -f1)
 [ "$notice" -lt "$first" ] || fail "the notice is not above the phones' lines:\n$screen"
 tmux_wait_end 120
 [ "$tmux_exit" = 46 ] || fail "exit $tmux_exit\n$(tmux_screen)"
-history=$(tmux_history)
-expect_match "$history" '^Phone [1-3] USB SERIAL_NUM:0044010000000[1-3] : KV31_EUROPE_WESTERN_REFURBISH_RELEASE_[4-6] \([4-6]/6\) : WARNING: The SPR file written earlier in this run is replaced'
-grep -qE 'Phone [1-3] USB SERIAL_NUM:0044010000000[1-3] : KV31_EUROPE_WESTERN_REFURBISH_RELEASE_[4-6] \([4-6]/6\) : WARNING: The SPR file written earlier in this run is replaced' \
+# The warning on a line of its own (wrapped in 80 columns), which stays.
+expect_match "$(tmux_screen)" '^Phone [1-3] USB SERIAL_NUM:004401000000000[1-3] : KV31_EUROPE_WESTERN'
+expect_match "$(tmux_screen)" '^[4-6] \([4-6]/6\) : WARNING: The SPR file written earlier in this run is replaced'
+grep -qE 'Phone [1-3] USB SERIAL_NUM:004401000000000[1-3] : KV31_EUROPE_WESTERN_REFURBISH_RELEASE_[4-6] \([4-6]/6\) : WARNING: The SPR file written earlier in this run is replaced' \
     "$station/quarn_00.log" || fail "the station's log lacks the warning:\n$(cat "$station/quarn_00.log")"
 
 # --- Twelve phones in ten rows: the busy ones first, the rest counted. ------
@@ -81,16 +99,27 @@ tmux_socket=$tmux_socket-twelve
 station=$work/twelve
 make_station "$station" 12 24 'delay.IFlasher.Flash = 4000'
 tmux_height=10 tmux_launch "$station" -vf packages.txt -cf phones.txt -sv -pl "$(win_path "$station")"
-tmux_wait_for '^\.\.\. [0-9]+ more phones: ' 180
-# Once some phones are busy: they come first.
-tmux_wait_for '^Phone [0-9]+ : KV31.*Flashing phone' 180
-screen=$(tmux_screen)
-rows=$(phone_rows "$screen")
-duplicates=$(grep -oE '^Phone [0-9]+ ' <<<"$rows" | sort | uniq -d)
-[ -z "$duplicates" ] || fail "phones on two rows: $duplicates\n$screen"
-[ "$(wc -l <<<"$rows")" = 7 ] || fail "not seven phones' rows in ten:\n$screen"
-counted=$(grep -oE '^\.\.\. [0-9]+ more phones' <<<"$screen" | grep -oE '[0-9]+')
-[ "$counted" = 5 ] || fail "$counted phones counted, not 5:\n$screen"
+# The block takes the ten rows but two: seven phones' rows, each phone on one
+# row at most, and under them the row that counts the other five.
+block_settled() {
+    local screen rows last
+    screen=$(tmux_screen)
+    rows=$(phone_rows "$screen")
+    [ "$(wc -l <<<"$rows")" = 7 ] || return 1
+    [ -z "$(grep -oE '^Phone [0-9]+ ' <<<"$rows" | sort | uniq -d)" ] || return 1
+    last=$(grep -nE '^Phone [0-9]+ : ' <<<"$screen" | tail -1 | cut -d: -f1)
+    [[ "$(sed -n "$((last + 1))p" <<<"$screen")" =~ ^\.\.\.\ 5\ more\ phones:\  ]]
+}
+settled=0
+for ((i = 0; i < 900; i++)); do
+    # Once phones are busy, they are among the rows shown.
+    if block_settled && grep -qE '^Phone [0-9]+ : .*Flashing phone' <<<"$(tmux_screen)"; then
+        settled=1
+        break
+    fi
+    sleep 0.2
+done
+[ "$settled" = 1 ] || fail "no block of seven busy phones and the rest counted:\n$(tmux_screen)"
 tmux_wait_end 300
 [ "$tmux_exit" = 0 ] || fail "exit $tmux_exit\n$(tmux_screen)"
 expect_match "$(tmux_screen)" 'Successful : 24    Failed : 0    Failure rate : 0\.00%'

@@ -150,15 +150,23 @@ class StationFailure : public QuarnFixture {
     bool killHolder(int phone) const {
         if (!waitForFile(heldFile(phone), kWaitMs))
             return false;
+        // The file is there whole; a read that fails for a moment (the file
+        // just renamed into place) is tried again.
+        DWORD id = 0;
+        const ULONGLONG until = GetTickCount64() + kWaitMs;
+        while (id == 0 && GetTickCount64() < until) {
+            for (const std::string& line : lines(readFile(heldFile(phone))))
+                if (line.rfind("process ", 0) == 0)
+                    id = std::stoul(line.substr(8));
+            if (id == 0)
+                Sleep(5);
+        }
         bool killed = false;
-        for (const std::string& line : lines(readFile(heldFile(phone))))
-            if (line.rfind("process ", 0) == 0) {
-                const DWORD id = std::stoul(line.substr(8));
-                if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
-                    killed = TerminateProcess(process, 9) != FALSE;
-                    CloseHandle(process);
-                }
-            }
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            killed = TerminateProcess(process, 9) != FALSE &&
+                     WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0;
+            CloseHandle(process);
+        }
         DeleteFileA(heldFile(phone).c_str());
         return killed;
     }

@@ -49,21 +49,26 @@ bool waitForHold(const std::string& held, unsigned long processId, unsigned long
 }
 
 // Kills the process that the hold file names; the held operation's name, or
-// empty when it could not.
+// empty when it could not. A read that fails for a moment (the file just
+// renamed into place) is tried again.
 std::string killHolder(const std::string& held) {
-    const std::vector<std::string> lines = e2e::lines(e2e::readFile(held));
-    for (const std::string& line : lines)
-        if (line.starts_with("process ") && !lines.empty()) {
-            HANDLE process =
-                OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, std::stoul(line.substr(8)));
-            if (!process)
-                return {};
-            const bool killed = TerminateProcess(process, 9) != FALSE &&
-                                WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
-            CloseHandle(process);
-            return killed ? lines.front() : std::string();
-        }
-    return {};
+    std::vector<std::string> lines;
+    DWORD id = 0;
+    for (const ULONGLONG until = GetTickCount64() + 10000; id == 0 && GetTickCount64() < until;) {
+        lines = e2e::lines(e2e::readFile(held));
+        for (const std::string& line : lines)
+            if (line.starts_with("process "))
+                id = std::stoul(line.substr(8));
+        if (id == 0)
+            Sleep(5);
+    }
+    HANDLE process = id ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id) : nullptr;
+    if (!process)
+        return {};
+    const bool killed = TerminateProcess(process, 9) != FALSE &&
+                        WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return killed ? lines.front() : std::string();
 }
 
 } // namespace
