@@ -130,23 +130,31 @@ TEST(CallCheckpoint, ACallIsNamedByItsInterfaceAndMethod) {
     EXPECT_EQ(apiCallName({}), "");
 }
 
+// Hears each call, with how many calls of Item the fake object had answered
+// by then: a call is heard before it runs.
 struct RecordingCheckpoint final : CallCheckpoint {
-    void beforeCall(const ApiCall& call) override { heard.push_back("start " + apiCallName(call)); }
+    void beforeCall(const ApiCall& call) override {
+        heard.push_back("start " + apiCallName(call) + " after " +
+                        std::to_string(items->requested.size()));
+    }
     void afterCall() override { heard.push_back("returned"); }
+    FakeItems* items = nullptr;
     std::vector<std::string> heard;
 };
 
 TEST(CallCheckpoint, EachCallIsHeardAsItStartsAndAsItReturns) {
     RecordingCheckpoint checkpoint;
     CallCheckpointScope scope(checkpoint);
-    auto items = ComPtr<IDataItems>::attach(new FakeItems(std::vector<test::ItemData>(1)));
+    auto* fake = new FakeItems(std::vector<test::ItemData>(1));
+    checkpoint.items = fake;
+    auto items = ComPtr<IDataItems>::attach(fake);
     get(items, &IDataItems::get_Count);
     get(items, &IDataItems::Item, 1);
     // A call that fails returns to no checkpoint.
     EXPECT_THROW(get(items, &IDataItems::Item, 5), ComError);
-    const std::vector<std::string> expected = {"start IDataItems.Count", "returned",
-                                               "start IDataItems.Item", "returned",
-                                               "start IDataItems.Item"};
+    const std::vector<std::string> expected = {"start IDataItems.Count after 0", "returned",
+                                               "start IDataItems.Item after 0", "returned",
+                                               "start IDataItems.Item after 1"};
     EXPECT_EQ(checkpoint.heard, expected);
 }
 
