@@ -9,6 +9,7 @@
 #include "driver/GeneratorApp.h"
 #include "driver/PhoneClaims.h"
 #include "driver/PhoneWorker.h"
+#include "driver/PutBack.h"
 #include "driver/ReportsPage.h"
 #include "driver/Station.h"
 #include "output/ConsoleOutput.h"
@@ -38,8 +39,24 @@ void refuseDeviceKeyFile() {
                                        " names a device, not a file: " + keyFile);
 }
 
+// A station's put-back process (its one argument after the switch, and the
+// station's pipe); refused when the switch is given by hand.
+int runPutBackProcess(const Arguments& args) {
+    const std::optional<PutBackOrder> order =
+        args.size() == 3 ? parsePutBackOrder(args[2]) : std::nullopt;
+    auto pipe = order ? StationPipe::open(order->pipeName) : nullptr;
+    if (!pipe)
+        throw ErrorCode(kStationProblem, std::string("\nERROR: ") + kPutBackSwitch +
+                                             " is the station's own switch for the processes it "
+                                             "starts: no station's pipe is there.");
+    PhoneWorker station(std::move(pipe), StationLinkArgument{order->pipeName});
+    return runPutBack(*order, station);
+}
+
 int runProgram(const AnsiArguments& command) {
     const Arguments& args = command.arguments;
+    if (hasFlag(kPutBackSwitch, args))
+        return runPutBackProcess(args);
     auto workingDirectory = currentDirectory();
     CommandLine commandLine = readCommandLine(args, workingDirectory.value_or(""), systemPaths());
     if (!workingDirectory)
@@ -134,8 +151,9 @@ int wmain(int argc, wchar_t** argv) {
     setUpStandardOutput();
     // A station's phone process leaves the console's Ctrl+C to the station,
     // which forwards it: the switch is looked for before any press counts.
+    // So does the process that puts a phone back: it is the station's.
     for (int i = 1; i < argc; ++i)
-        if (_wcsicmp(argv[i], L"-stationlink") == 0)
+        if (_wcsicmp(argv[i], L"-stationlink") == 0 || _wcsicmp(argv[i], L"-putback") == 0)
             ignoreConsoleBreaks();
     // Ctrl+C and the console closing end the run in order, never mid-call.
     installStopHandler();

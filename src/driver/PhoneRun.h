@@ -55,8 +55,13 @@ class PhoneRun {
     // reports to it (set before begin).
     void setStationLink(StationLink* link) {
         station_ = link;
-        if (link)
-            stop_.setSignOfLife([link] { link->alive(); });
+        if (!link)
+            return;
+        stop_.setSignOfLife([link] { link->alive(); });
+        stop_.watchCalls(
+            [this, link](const ApiCall& call) { link->callStarting(call, phone_.made()); },
+            [this, link] { link->callReturned(phone_.made()); });
+        screen_.setWarningSink([link](const std::string& text) { link->warning(text); });
     }
 
     // Read access for tests and the summary.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quarn {
@@ -38,6 +39,12 @@ class PhoneWorker : public StationLink {
     void alive() override;
     void variantEnded(const VariantRecord& record, const std::string& line,
                       const std::string& csvRow) override;
+    void callStarting(const ApiCall& call, const PhoneChangeSet& made) override;
+    void callReturned(const PhoneChangeSet& made) override;
+    void warning(const std::string& text) override;
+
+    // The process ends: `code` is its exit code, `text` why it failed.
+    void bye(std::uint32_t code, const std::string& text = {});
 
     // The phone process runs `run` (its whole run, returning the exit code)
     // and tells the station how it ended: a failure that ended the run as
@@ -66,6 +73,13 @@ class PhoneWorker : public StationLink {
     std::string lastStep_;
     Clock::time_point lastStatus_{};
     std::atomic<std::int64_t> lastAliveMs_{0};
+    // What the station was told the phone holds (the run's thread only).
+    PhoneChangeSet told_;
+    // The call under way; after a stop at once each call is told as it starts.
+    std::mutex callMutex_;
+    std::optional<ApiCall> call_;
+    bool tellingCalls_ = false;
+    void tellCall(); // with callMutex_ held
 };
 
 } // namespace quarn

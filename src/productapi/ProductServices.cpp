@@ -19,6 +19,14 @@ ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product) {
     return get(get(product, &IProduct::get_PowerServices), &IPowerServices::get_PowerControl);
 }
 
+ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_ControlServices), &IControlServices::get_ModeControl);
+}
+
+ComPtr<ICommands> commandsOf(const ComPtr<IProduct>& product) {
+    return get(get(product, &IProduct::get_ControlServices), &IControlServices::get_Commands);
+}
+
 namespace {
 
 std::optional<std::string> labelText(const ComPtr<IProductLabel>& label,

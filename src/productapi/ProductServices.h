@@ -13,6 +13,8 @@ namespace quarn {
 ComPtr<IConnection> connectionOf(const ComPtr<IProduct>& product);
 ComPtr<IProductMode> productModeOf(const ComPtr<IProduct>& product);
 ComPtr<IPowerControl> powerControlOf(const ComPtr<IProduct>& product);
+ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product);
+ComPtr<ICommands> commandsOf(const ComPtr<IProduct>& product);
 
 // The phone's identity on its label, of which its SPR file is named; none
 // where the Product API gives an absent text.

@@ -150,7 +150,7 @@ void SprStep::generate(VariantContext& c, const std::string& sprPath) {
     const std::string writtenKey = upperCase(sprPath);
     if (written_.count(writtenKey) > 0) {
         c.record.sprFileOverwritten = true;
-        c.screen.noticeLine(
+        c.screen.warningLine(
             c.screen.label() +
             "WARNING: The SPR file written earlier in this run is replaced: " + sprPath);
     }

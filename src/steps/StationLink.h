@@ -4,8 +4,10 @@
 // packages from the station, tells it what happened, and leaves the lists,
 // the summary and the run report file to it.
 
+#include "core/PhoneChangeSet.h"
 #include "core/RunReport.h"
 #include "core/StationMessage.h"
+#include "productapi/CallCheckpoint.h"
 
 #include <cstddef>
 #include <optional>
@@ -46,6 +48,16 @@ class StationLink {
     // when not asked for.
     virtual void variantEnded(const VariantRecord& record, const std::string& line,
                               const std::string& csvRow) = 0;
+    // A Product API call of the run starts, or returned; `made` is what the
+    // phone holds of the run's changes at that moment. A change is set just
+    // before the call that makes it and cleared just before the one that
+    // undoes it: the station is told of it as it is set, and of its end
+    // once the call that undid it has returned, so that a phone process
+    // ended in any call leaves the station knowing what may be left.
+    virtual void callStarting(const ApiCall& call, const PhoneChangeSet& made) = 0;
+    virtual void callReturned(const PhoneChangeSet& made) = 0;
+    // A warning of the run ("NAME (i/n) : WARNING: ...").
+    virtual void warning(const std::string& text) = 0;
 };
 
 } // namespace quarn

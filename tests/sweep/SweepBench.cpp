@@ -17,6 +17,7 @@ const std::string kLogFile = "quarn_00.log";
 const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
 const std::string kReportFile = "report.jsonl";
+const std::string kCsvReportFile = "report.csv";
 const std::string kHeldFile = "held.txt";
 const std::string kSecondJournal = "second.journal";
 
@@ -46,6 +47,29 @@ bool waitForHold(const std::string& held, unsigned long processId, unsigned long
     if (process)
         CloseHandle(process);
     return found;
+}
+
+// Kills the process that the hold file names; the held operation's name, or
+// empty when it could not. A read that fails for a moment (the file just
+// renamed into place) is tried again.
+std::string killHolder(const std::string& held) {
+    std::vector<std::string> lines;
+    DWORD id = 0;
+    for (const ULONGLONG until = GetTickCount64() + 10000; id == 0 && GetTickCount64() < until;) {
+        lines = e2e::lines(e2e::readFile(held));
+        for (const std::string& line : lines)
+            if (line.starts_with("process "))
+                id = std::stoul(line.substr(8));
+        if (id == 0)
+            Sleep(5);
+    }
+    HANDLE process = id ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id) : nullptr;
+    if (!process)
+        return {};
+    const bool killed = TerminateProcess(process, 9) != FALSE &&
+                        WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return killed ? lines.front() : std::string();
 }
 
 } // namespace
@@ -123,20 +147,24 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
 }
 
 RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
-                                  const std::string& profile, int phones,
-                                  unsigned long timeLimitMs) {
+                                  const std::string& profile, int phones, unsigned long timeLimitMs,
+                                  const std::optional<KillPlan>& kill) {
     const std::string sim = root_.file("sim\\");
+    const std::string held = sim + kHeldFile;
     std::string phoneList, phoneProfile;
+    if (kill)
+        phoneProfile = "device." + std::to_string(kill->phone) + ".hold.op." +
+                       std::to_string(kill->operation) + " = " + held + "\n";
     for (int phone = 1; phone <= phones; ++phone) {
         const std::string key = "device." + std::to_string(phone) + ".";
         phoneList += "USB DEVICE_INDEX:" + std::to_string(phone) + "\r\n";
         phoneProfile += key + "journal = " + sim + "phone" + std::to_string(phone) + ".journal\n" +
                         key + "product_id = " + std::string(14, '0') + std::to_string(phone) + "\n";
     }
-    // At its end phone 1 is still the station's (its connection is being
-    // closed), whatever the other phone did.
-    const std::string held = sim + kHeldFile;
-    phoneProfile += "device.1.hold.IConnection.Close.1 = " + held + "\n";
+    // Without a kill, at its end phone 1 is still the station's (its
+    // connection is being closed), whatever the other phone did.
+    if (!kill)
+        phoneProfile += "device.1.hold.IConnection.Close.1 = " + held + "\n";
     // Each phone has a journal of its own; none of the whole process, which
     // the phone processes would share.
     prepare(phoneProfile + profile);
@@ -147,13 +175,29 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
     setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
     setup.timeLimitMs = timeLimitMs;
     RunOutcome outcome;
-    setup.whileRunning = [&](unsigned long processId) {
-        if (!waitForHold(held, processId, timeLimitMs))
-            return;
-        outcome.secondQuarn = runOnPhone1(timeLimitMs);
-        std::error_code ignored;
-        fs::remove(held, ignored);
-    };
+    if (kill) {
+        setup.whileRunning = [&](unsigned long processId) {
+            if (!waitForHold(held, processId, timeLimitMs))
+                return;
+            outcome.killedIn = killHolder(held);
+            // Whatever holds the same number later goes on at once.
+            HANDLE station = OpenProcess(SYNCHRONIZE, FALSE, processId);
+            std::error_code ignored;
+            do
+                fs::remove(held, ignored);
+            while (station && WaitForSingleObject(station, 20) == WAIT_TIMEOUT);
+            if (station)
+                CloseHandle(station);
+        };
+    } else {
+        setup.whileRunning = [&](unsigned long processId) {
+            if (!waitForHold(held, processId, timeLimitMs))
+                return;
+            outcome.secondQuarn = runOnPhone1(timeLimitMs);
+            std::error_code ignored;
+            fs::remove(held, ignored);
+        };
+    }
     launch(setup, outcome);
     outcome.secondJournal = e2e::lines(readIfThere(sim + kSecondJournal).value_or(""));
     for (int phone = 1; phone <= phones; ++phone) {
@@ -194,6 +238,8 @@ void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
     outcome.failedList = readIfThere(work + kFailedListFile);
     outcome.resumeList = readIfThere(work + kResumeListFile);
     outcome.report = readIfThere(reportFile());
+    if (!outcome.report)
+        outcome.report = readIfThere(reportFile(true));
     strayFiles(outcome);
 }
 
@@ -215,7 +261,8 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
             return false;
         };
         if (folder == "log")
-            return name == kLogFile || name == kReportFile || phoneFile("quarn_", ".log");
+            return name == kLogFile || name == kReportFile || name == kCsvReportFile ||
+                   phoneFile("quarn_", ".log");
         if (folder == "spr")
             return name.ends_with(".spr");
         if (folder == "sim")
