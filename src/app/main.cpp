@@ -22,9 +22,11 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 
 using namespace quarn;
 
@@ -35,7 +37,7 @@ namespace {
 void refuseDeviceKeyFile() {
     const char* keyFile = std::getenv(simLockKeyFileVariable);
     if (keyFile && pathNamesDevice(keyFile))
-        throw ErrorCode(kNotAFile, std::string("\nERROR: ") + simLockKeyFileVariable +
+        throw ErrorCode(kNotAFile, std::string(simLockKeyFileVariable) +
                                        " names a device, not a file: " + keyFile);
 }
 
@@ -46,11 +48,20 @@ int runPutBackProcess(const Arguments& args) {
         args.size() == 3 ? parsePutBackOrder(args[2]) : std::nullopt;
     auto pipe = order ? StationPipe::open(order->pipeName) : nullptr;
     if (!pipe)
-        throw ErrorCode(kStationProblem, std::string("\nERROR: ") + kPutBackSwitch +
+        throw ErrorCode(kStationProblem, std::string(kPutBackSwitch) +
                                              " is the station's own switch for the processes it "
                                              "starts: no station's pipe is there.");
     PhoneWorker station(std::move(pipe), StationLinkArgument{order->pipeName});
     return runPutBack(*order, station);
+}
+
+// A run that ended without failing but not whole says why, as an error that
+// ended it would.
+int endOfRun(int exitCode) {
+    const std::optional<ExitCode> code = exitCodeOf(static_cast<std::uint32_t>(exitCode));
+    if (code == kRunStopped || code == kListNotWritten)
+        throw ErrorCode(*code);
+    return exitCode;
 }
 
 int runProgram(const AnsiArguments& command) {
@@ -69,7 +80,7 @@ int runProgram(const AnsiArguments& command) {
     if (args.size() <= 1) {
         for (const std::string& entry : usageEntries())
             writeLine(entry);
-        return 1;
+        return kUsageShown;
     }
 
     // What the rules take without a word but the operator may not have meant
@@ -80,7 +91,7 @@ int runProgram(const AnsiArguments& command) {
     // Names that the code page cannot carry are refused before anything else
     // looks at them: in their place a "?" would act as a wildcard.
     if (!workingDirectoryInCodePage())
-        throw ErrorCode(kNotInCodePage, "\nERROR: The working directory holds characters that "
+        throw ErrorCode(kNotInCodePage, "The working directory holds characters that "
                                         "the system code page cannot represent.");
     refuseUnrepresentableValues(args, command.unrepresentable);
     refuseRunReportWithoutPath(args);
@@ -94,7 +105,7 @@ int runProgram(const AnsiArguments& command) {
         throw ErrorCode(kRunReportUnusable);
     const std::string& pagePath = commandLine.options.runPagePath;
     if (!pagePath.empty() && !canReplaceFile(pagePath))
-        throw ErrorCode(kRunReportUnusable, "\nERROR: The given run page file cannot be written.");
+        throw ErrorCode(kRunReportUnusable, "The given run page file cannot be written.");
     const RunOptions& options = commandLine.options;
     // One phone, one quarn: the run holds its phone (a station every phone of
     // its list) before anything touches it. A station's phone process holds
@@ -104,11 +115,7 @@ int runProgram(const AnsiArguments& command) {
         claims = claimPhones(options);
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
-        const int stationExit =
-            runStation(kVersion, commandLineForLog, options, args, std::move(claims));
-        if (stationExit == kRunStopped || stationExit == kListNotWritten)
-            throw ErrorCode(stationExit);
-        return stationExit;
+        return endOfRun(runStation(kVersion, commandLineForLog, options, args, std::move(claims)));
     }
     // A phone process of a station: its pipe must be there.
     std::unique_ptr<PhoneWorker> worker;
@@ -117,7 +124,7 @@ int runProgram(const AnsiArguments& command) {
         auto pipe = link ? StationPipe::open(link->pipeName) : nullptr;
         if (!pipe)
             throw ErrorCode(kStationProblem,
-                            std::string("\nERROR: ") + kStationLinkSwitch +
+                            std::string(kStationLinkSwitch) +
                                 " is the station's own switch for the phone processes it "
                                 "starts: no station's pipe is there.");
         worker = std::make_unique<PhoneWorker>(std::move(pipe), *link);
@@ -135,12 +142,7 @@ int runProgram(const AnsiArguments& command) {
     auto logLeaving = [&](const std::string& text) {
         app->writeLogLine("The phone leaves the station: " + text);
     };
-    const int exitCode = worker ? worker->runAndReport(run, logLeaving) : run();
-    // A run that ended without failing but not whole says why, as an error
-    // that ended it would.
-    if (exitCode == kRunStopped || exitCode == kListNotWritten)
-        throw ErrorCode(exitCode);
-    return exitCode;
+    return endOfRun(worker ? worker->runAndReport(run, logLeaving) : run());
 }
 
 } // namespace

@@ -315,9 +315,8 @@ void refuseRunReportWithoutPath(const Arguments& args) {
             continue;
         for (std::size_t i = 1; i < args.size(); ++i)
             if (lowerCase(args[i]) == option && !isOptionValue(args, i))
-                throw ErrorCode(kRunReportUnusable, "\nERROR: " + option +
-                                                        " is given without the path of the " +
-                                                        file + " file.");
+                throw ErrorCode(kRunReportUnusable,
+                                option + " is given without the path of the " + file + " file.");
     }
 }
 
@@ -330,7 +329,7 @@ void refuseUnrepresentableValues(const Arguments& args,
         const std::size_t index = optionValueIndex(option, args);
         if (std::find(unrepresentable.begin(), unrepresentable.end(), index) !=
             unrepresentable.end())
-            throw ErrorCode(kNotInCodePage, "\nERROR: The value of " + option +
+            throw ErrorCode(kNotInCodePage, "The value of " + option +
                                                 " holds characters that the system code page "
                                                 "cannot represent.");
     }
@@ -340,16 +339,15 @@ namespace {
 
 void refuseAbove(const std::string& option, std::int32_t value, std::int32_t most) {
     if (value > most)
-        throw ErrorCode(kNumberTooLarge, "\nERROR: The value of " + option +
-                                             " is too large: at most " + std::to_string(most) +
-                                             " is accepted.");
+        throw ErrorCode(kNumberTooLarge, "The value of " + option + " is too large: at most " +
+                                             std::to_string(most) + " is accepted.");
 }
 
 // A path that the run builds itself, named in full when it is too long: the
 // operator sees which folder to shorten.
 void refuseLongBuiltPath(const std::string& what, const std::string& path) {
     if (!fitsMaxPath(path))
-        throw ErrorCode(kPathTooLong, "\nERROR: The path of the " + what +
+        throw ErrorCode(kPathTooLong, "The path of the " + what +
                                           " that the run would build is longer than 260 "
                                           "characters: " +
                                           path);
@@ -357,7 +355,7 @@ void refuseLongBuiltPath(const std::string& what, const std::string& path) {
 
 [[noreturn]] void refuseNotAFile(const std::string& option, const std::string& what,
                                  const std::string& path) {
-    throw ErrorCode(kNotAFile, "\nERROR: The value of " + option + " names " + what + ": " + path);
+    throw ErrorCode(kNotAFile, "The value of " + option + " names " + what + ": " + path);
 }
 
 // The paths quarn opens or creates: a device would take a report, hang the
@@ -384,12 +382,12 @@ void refuseNonFiles(const CommandLine& commandLine, const PathPlatform& platform
 void refuseListedNonFiles(const std::vector<std::string>& packages) {
     for (const std::string& package : packages) {
         if (pathNamesDevice(package))
-            throw ErrorCode(kNotAFile, "\nERROR: The file containing VPL paths names a device, "
+            throw ErrorCode(kNotAFile, "The file containing VPL paths names a device, "
                                        "not a file: " +
                                            package);
         if (package.find_first_of("?*") != std::string::npos)
             throw ErrorCode(kNotInCodePage,
-                            "\nERROR: The file containing VPL paths holds a path with \"?\" or "
+                            "The file containing VPL paths holds a path with \"?\" or "
                             "\"*\", which is no file name (a list is not searched; a \"?\" "
                             "stands where a character was that the code page cannot "
                             "represent): " +
@@ -404,7 +402,7 @@ void refuseListedNonFiles(const std::vector<std::string>& packages) {
 void refusePageOver(const std::string& page, const std::string& file, const std::string& what) {
     if (!page.empty() && lowerCase(page) == lowerCase(file))
         throw ErrorCode(kRunReportUnusable,
-                        "\nERROR: -ph names " + what + ", which the page would replace: " + file);
+                        "-ph names " + what + ", which the page would replace: " + file);
 }
 
 void validate(CommandLine& commandLine, const PathPlatform& platform) {
@@ -456,7 +454,7 @@ void validateReportsPage(CommandLine& commandLine, const PathPlatform& platform)
     refuseNonFiles(commandLine, platform);
     if (o.runPagePath.empty())
         throw ErrorCode(kRunReportUnusable,
-                        "\nERROR: -reports writes a page of the reports: name its file with -ph.");
+                        "-reports writes a page of the reports: name its file with -ph.");
     auto pattern = normalizePath(commandLine.reportsPattern, true, o.currentDirectory, platform);
     if (!pattern)
         throw ErrorCode(kPathTooLong);

@@ -34,7 +34,7 @@ struct PhoneLine {
 
 [[noreturn]] void refuseLine(std::size_t number, const std::string& why) {
     throw ErrorCode(kStationProblem,
-                    "\nERROR: Line " + std::to_string(number) + " of " + kTheFile + " " + why);
+                    "Line " + std::to_string(number) + " of " + kTheFile + " " + why);
 }
 
 // The lines that name phones, without the blanks and tabs around them; a
@@ -81,9 +81,9 @@ void refuseSamePhoneTwice(const std::vector<PhoneLine>& lines) {
         const std::string name = phoneName(line.text);
         const auto [earlier, isNew] = lineOf.emplace(name, line.number);
         if (!isNew)
-            throw ErrorCode(kPhoneInUse, "\nERROR: Lines " + std::to_string(earlier->second) +
-                                             " and " + std::to_string(line.number) + " of " +
-                                             kTheFile + " name the same phone (" + name +
+            throw ErrorCode(kPhoneInUse, "Lines " + std::to_string(earlier->second) + " and " +
+                                             std::to_string(line.number) + " of " + kTheFile +
+                                             " name the same phone (" + name +
                                              "): a phone is driven by one quarn at a time.");
     }
 }
@@ -96,30 +96,28 @@ void readPhoneList(CommandLine& commandLine, const PathPlatform& platform) {
     if (file.empty() || o.checkPackagesOnly)
         return;
     if (!commandLine.connection.empty())
-        throw ErrorCode(kStationProblem, "\nERROR: -c and -cf cannot be given together: the "
+        throw ErrorCode(kStationProblem, "-c and -cf cannot be given together: the "
                                          "file of -cf names every phone.");
     if (!platform.exists(file))
         throw ErrorCode(kPackageListNotFound,
-                        "\nERROR: The given file containing connection strings was not found.");
+                        "The given file containing connection strings was not found.");
     std::vector<PhoneLine> lines;
     try {
         const auto bytes = platform.readFile(file);
         if (bytes)
             lines = phoneLines(listFileText(*bytes, platform));
     } catch (const ErrorCode& e) {
-        if (e.value() == kStationProblem)
+        if (e.code() == kStationProblem)
             throw;
-        throw ErrorCode(e.value(), forPhoneList(e.message().empty() ? errorCodeMessage(e.value())
-                                                                    : e.message()));
+        throw ErrorCode(e.code(), forPhoneList(e.text()));
     }
     if (lines.empty())
-        throw ErrorCode(kNoPackagesFound,
-                        "\nERROR: The file containing connection strings holds none.");
+        throw ErrorCode(kNoPackagesFound, "The file containing connection strings holds none.");
     refuseSamePhoneTwice(lines);
     // The station's log and each phone's take a number of the ring each.
     if (lines.size() >= kLogRingSize)
         throw ErrorCode(kNoFreeLogNumber,
-                        "\nERROR: The file containing connection strings names " +
+                        "The file containing connection strings names " +
                             std::to_string(lines.size()) + " phones: the log ring has " +
                             std::to_string(kLogRingSize) +
                             " numbers (00 to 99), one for the station and one for each phone, "
@@ -127,7 +125,7 @@ void readPhoneList(CommandLine& commandLine, const PathPlatform& platform) {
                             std::to_string(kLogRingSize - 1) + " phones.");
     if (o.shareConnection && lines.size() > 1)
         throw ErrorCode(kStationProblem,
-                        "\nERROR: -cs shares one connection on one port: it cannot be given with "
+                        "-cs shares one connection on one port: it cannot be given with "
                         "-cf naming several phones.");
     o.phoneConnections.clear();
     for (const PhoneLine& line : lines)

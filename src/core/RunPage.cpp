@@ -337,15 +337,11 @@ std::string exitCodeMeaning(const PageRunEnd& end) {
         return "The batch ran to its end.";
     if (end.exitCode > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
         return {};
-    std::string message = errorCodeMessage(static_cast<int>(end.exitCode));
-    const std::string lead = "ERROR: ";
-    std::string meaning;
-    for (char c : message)
-        meaning += c == '\n' ? ' ' : c;
-    while (meaning.starts_with(' '))
-        meaning.erase(0, 1);
-    if (meaning.starts_with(lead))
-        meaning.erase(0, lead.size());
+    const std::optional<ExitCode> code = exitCodeOf(static_cast<std::uint32_t>(end.exitCode));
+    std::string meaning(code ? exitCodeMessage(*code) : std::string_view());
+    for (char& c : meaning)
+        if (c == '\n')
+            c = ' ';
     return meaning;
 }
 

@@ -78,10 +78,10 @@ MessageLayout kaloMessage(std::uint8_t sequenceNumber, std::span<const std::uint
 
 namespace {
 
-int commonReplyError(std::uint8_t replyStatus) {
+ExitCode commonReplyError(std::uint8_t replyStatus) {
     switch (replyStatus) {
     case 0:
-        return 0;
+        return kSuccess;
     case 1:
         return kSimLockNotOk;
     case 2:
@@ -95,7 +95,7 @@ int commonReplyError(std::uint8_t replyStatus) {
 
 } // namespace
 
-int kaloPlusReplyError(std::uint8_t replyStatus) {
+ExitCode kaloPlusReplyError(std::uint8_t replyStatus) {
     switch (replyStatus) {
     case 0x13:
         return kSimLockImeiFailure;
@@ -110,7 +110,7 @@ int kaloPlusReplyError(std::uint8_t replyStatus) {
     }
 }
 
-int kaloReplyError(std::uint8_t replyStatus) {
+ExitCode kaloReplyError(std::uint8_t replyStatus) {
     return commonReplyError(replyStatus);
 }
 

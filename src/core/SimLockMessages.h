@@ -5,6 +5,8 @@
 // may rely on that order: the length bytes come last), and the meaning of the
 // phone's reply status.
 
+#include "core/ErrorCode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,8 +49,8 @@ MessageLayout kaloPlusMessage(std::uint8_t sequenceNumber, std::span<const std::
 MessageLayout kaloMessage(std::uint8_t sequenceNumber, std::span<const std::uint8_t> chunk,
                           bool lastChunk, const KaloProgData& keys);
 
-// The ErrorCode value for a reply status, 0 for success.
-int kaloPlusReplyError(std::uint8_t replyStatus);
-int kaloReplyError(std::uint8_t replyStatus);
+// The exit code for a reply status, kSuccess for success.
+ExitCode kaloPlusReplyError(std::uint8_t replyStatus);
+ExitCode kaloReplyError(std::uint8_t replyStatus);
 
 } // namespace quarn

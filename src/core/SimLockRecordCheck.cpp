@@ -7,7 +7,7 @@
 
 namespace quarn {
 
-int simLockRecordProblem(const SimLockRecord& record) {
+ExitCode simLockRecordProblem(const SimLockRecord& record) {
     const SimLockFields& f = record.fields;
     if (simLockChecksum(f, record.kaloPlus) != (record.checksum & 0xFFFF))
         return kSimLockChecksumFailed;
@@ -15,7 +15,7 @@ int simLockRecordProblem(const SimLockRecord& record) {
         return kSimLockDataEmpty;
     const bool hasData = record.kaloPlus != 0 ? !hexToBytes(f.progData).empty()
                                               : !splitKaloProgData(f.progData).data.empty();
-    return hasData && !simLockDataTooLarge(record) ? 0 : kSimLockNoData;
+    return hasData && !simLockDataTooLarge(record) ? kSuccess : kSimLockNoData;
 }
 
 bool simLockDataTooLarge(const SimLockRecord& record) {

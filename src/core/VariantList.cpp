@@ -40,8 +40,7 @@ const std::string kUtf16LittleEndianMark = "\xFF\xFE";
 const std::string kUtf16BigEndianMark = "\xFE\xFF";
 
 [[noreturn]] void notText(const std::string& why) {
-    throw ErrorCode(kListNotText,
-                    "\nERROR: The file containing VPL paths is not a text file: " + why);
+    throw ErrorCode(kListNotText, "The file containing VPL paths is not a text file: " + why);
 }
 
 std::u16string utf16From(const std::string& bytes, bool bigEndian) {
@@ -112,7 +111,7 @@ std::string listFileText(const std::string& bytes, const PathPlatform& platform)
         const auto converted = platform.fromUtf16(*unicode);
         if (!converted)
             throw ErrorCode(kNotInCodePage,
-                            "\nERROR: The file containing VPL paths holds characters that the "
+                            "The file containing VPL paths holds characters that the "
                             "system code page cannot represent.");
         text = *converted;
     }

@@ -41,7 +41,7 @@ void PhoneRun::reopenConnection(const ComPtr<IConnection>& connection,
         startSharing(sharing);
 }
 
-int PhoneRun::run() {
+ExitCode PhoneRun::run() {
     CallCheckpointScope stopCheckpoint(stop_);
     StopState& stopping = stop_.state();
     PhoneConnection& link = phone_.connection();
@@ -86,7 +86,7 @@ int PhoneRun::run() {
     if (stopping.stop)
         writeLogLine(runStoppedLogLine(*stopping.stop, report_.variantsEnded, count));
     auto exitCode = [&] {
-        return listNotWritten_ ? kListNotWritten : stopping.stop ? kRunStopped : 0;
+        return listNotWritten_ ? kListNotWritten : stopping.stop ? kRunStopped : kSuccess;
     };
     const std::size_t notProcessed = count - std::min(count, reached);
     if (stoppedAtOnce) {

@@ -27,17 +27,11 @@ namespace {
 // Every file of the configuration: what the flasher lists without -smcu.
 constexpr const wchar_t* kAllFlashFilesXPath = L"/VariantConfiguration/Variant/FileList/File";
 
-// Ends the package's check with its first problem, shown like a step's error.
-[[noreturn]] void problem(VariantScreen& screen, const std::string& text, int code) {
-    screen.error(text);
-    throw ErrorCode(code).shownAs(text);
-}
-
 // A list of flashing files without any file, as the flashing step refuses it.
 [[noreturn]] void refuseNothingToFlash(VariantScreen& screen, const RunOptions& options) {
     if (options.skipMcuImage)
-        problem(screen, kNothingToFlashText, kNothingToFlash);
-    problem(screen, kEmptyFlashListText, kEmptyFlashList);
+        screen.fail(kNothingToFlash, kNothingToFlashText);
+    screen.fail(kEmptyFlashList, kEmptyFlashListText);
 }
 
 // How many files the loaded package's configuration lists: the flasher's own
@@ -63,7 +57,7 @@ int PhoneRun::checkPackages() {
         if (firstProblem == 0)
             firstProblem = code;
     };
-    auto runProblem = [&](const std::string& text, int code) {
+    auto runProblem = [&](const std::string& text, ExitCode code) {
         saveStatusPosition();
         showError("", text);
         endConsoleLine();
@@ -88,7 +82,8 @@ int PhoneRun::checkPackages() {
             runProblem("The " + what + " " + folder + " cannot be written to.", kFolderNotWritable);
     }
     if (!options_.rdCertificatePath.empty() && !isReadableFile(options_.rdCertificatePath))
-        runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".", 14);
+        runProblem("Unable to read R&D certificate file " + options_.rdCertificatePath + ".",
+                   kRdCertificateNotFound);
 
     auto packageData = getAs<IProductData>(phone_.product(), &IProduct::get_DataServices);
     call(getAs<IVariantPackageLoader>(packageData, &IProductData::get_VariantPackage),
@@ -180,14 +175,13 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
     }
     const std::string mainImageName = fileNameOf(shownInCodePage(mainImage));
     if (!isReadableFile(mainImage))
-        problem(screen_, "Main image " + mainImageName + " is missing or cannot be read.",
-                kFlashFileUnreadable);
+        screen_.fail(kFlashFileUnreadable,
+                     "Main image " + mainImageName + " is missing or cannot be read.");
     const std::uint8_t generation = firstByteOfFile(mainImage);
     if (generation != kQm7ImageByte && generation != kKaloImageByte)
-        problem(screen_,
-                "Product generation is unknown: the main image " + mainImageName + " starts with " +
-                    byteText(generation) + ".",
-                33);
+        screen_.fail(kUnknownGeneration, "Product generation is unknown: the main image " +
+                                             mainImageName + " starts with " +
+                                             byteText(generation) + ".");
 
     if (!options_.skipFlashing) {
         const std::vector<HandedFlashFile> files = handedFlashFiles();
@@ -196,10 +190,8 @@ void PhoneRun::checkPackage(const std::string& vplPath) {
             if (options_.skipMcuImage)
                 packagePathInCodePage(file.path, screen_);
             if (!isReadableFile(file.path))
-                problem(screen_,
-                        "Flash file " + shownInCodePage(file.name) +
-                            " is missing or cannot be read.",
-                        kFlashFileUnreadable);
+                screen_.fail(kFlashFileUnreadable, "Flash file " + shownInCodePage(file.name) +
+                                                       " is missing or cannot be read.");
         }
         // The flashing step refuses a rebuilt list without any file.
         if (options_.skipMcuImage && files.empty())
@@ -220,7 +212,8 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
             : options_.simLockFilePath;
     if (generation == kQm7ImageByte) {
         if (!pathExists(simLockPath))
-            problem(screen_, "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").", 17);
+            screen_.fail(kSimLockFileNotFound,
+                         "Unable to find SIM lock file (" + fileNameOf(simLockPath) + ").");
         return;
     }
 
@@ -228,33 +221,32 @@ void PhoneRun::checkSimLockFile(std::uint8_t generation) {
                                                               : options_.simLockFilePath;
     const std::string name = fileNameOf(path);
     if (!pathExists(path))
-        problem(screen_, "Unable to find file containing SIM lock data (" + name + ").", 17);
+        screen_.fail(kSimLockFileNotFound,
+                     "Unable to find file containing SIM lock data (" + name + ").");
 
     const std::string text = readSimLockDataText(path, simLockPrivateKey, {});
     if (text.empty() && isEncipheredSimLockFile(path)) {
         const PrivateKeySetting& key = simLockPrivateKey();
-        problem(screen_,
-                !key.available()
-                    ? key.problem
-                    : "SIM lock data file " + name + " cannot be deciphered with the private key.",
-                kSimLockDataNotDeciphered);
+        screen_.fail(kSimLockDataNotDeciphered,
+                     !key.available() ? key.problem
+                                      : "SIM lock data file " + name +
+                                            " cannot be deciphered with the private key.");
     }
 
-    switch (const int code = simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
-    case 0:
+    switch (const ExitCode code =
+                simLockRecordProblem(parseSimLockText(text, simLockSectionMarker))) {
+    case kSuccess:
         return;
     case kSimLockChecksumFailed:
-        problem(screen_, "SIM lock data file " + name + " fails its cyclic redundancy check.",
-                code);
+        screen_.fail(code, "SIM lock data file " + name + " fails its cyclic redundancy check.");
     case kSimLockDataEmpty:
-        problem(screen_, "SIM lock data file " + name + " holds no SIM lock data.", code);
+        screen_.fail(code, "SIM lock data file " + name + " holds no SIM lock data.");
     default:
-        problem(screen_,
-                "SIM lock data file " + name + " holds too " +
-                    (simLockDataTooLarge(parseSimLockText(text, simLockSectionMarker)) ? "much"
-                                                                                       : "little") +
-                    " SIM lock data to send.",
-                code);
+        screen_.fail(code, "SIM lock data file " + name + " holds too " +
+                               (simLockDataTooLarge(parseSimLockText(text, simLockSectionMarker))
+                                    ? "much"
+                                    : "little") +
+                               " SIM lock data to send.");
     }
 }
 

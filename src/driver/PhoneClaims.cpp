@@ -26,16 +26,19 @@ std::vector<PhoneClaim> claimPhones(const RunOptions& options) {
     if (options.phoneConnections.empty()) {
         claims.emplace_back(options.connectionString);
         if (const std::string why = refusal(claims.back()); !why.empty())
-            throw ErrorCode(kPhoneInUse, "\nERROR: The phone " + options.connectionString + " " +
-                                             why + oneAtATime);
+            throw ErrorCode(kPhoneInUse,
+                            "The phone " + options.connectionString + " " + why + oneAtATime);
         return claims;
     }
     std::string refused;
     for (std::size_t i = 0; i < options.phoneConnections.size(); ++i) {
         claims.emplace_back(options.phoneConnections[i]);
-        if (const std::string why = refusal(claims.back()); !why.empty())
-            refused += "\nERROR: Phone " + std::to_string(i + 1) + " of the station (" +
-                       options.phoneConnections[i] + ") " + why + oneAtATime;
+        if (const std::string why = refusal(claims.back()); !why.empty()) {
+            const std::string line = "Phone " + std::to_string(i + 1) + " of the station (" +
+                                     options.phoneConnections[i] + ") " + why + oneAtATime;
+            // Each phone on a line of its own, in the form of the first.
+            refused += refused.empty() ? line : errorLines(line);
+        }
     }
     if (!refused.empty())
         throw ErrorCode(kPhoneInUse, refused);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErrorCode.h"
 #include "core/RunOptions.h"
 #include "core/VariantPlan.h"
 #include "output/LogFile.h"
@@ -93,9 +94,9 @@ class PhoneRun {
     void printRunSummary();
 
     // --- The batch loop (driver/BatchLoop.cpp) ---
-    // Returns the exit code: 0, or the code of a stopped run or of a list
-    // that could not be written.
-    int run();
+    // Returns the exit code: kSuccess, or the code of a stopped run or of a
+    // list that could not be written.
+    ExitCode run();
     // Connection sharing start; its failure ends the run with code 35.
     void startSharing(const ComPtr<IConnectionSharing>& sharing);
     void reopenConnection(const ComPtr<IConnection>& connection,

@@ -35,7 +35,7 @@ int runReportsPage(const std::string& version, CommandLine& commandLine) {
     validateReportsPage(commandLine, systemPaths());
     const std::string& page = commandLine.options.runPagePath;
     if (!canReplaceFile(page))
-        throw ErrorCode(kRunReportUnusable, "\nERROR: The given run page file cannot be written.");
+        throw ErrorCode(kRunReportUnusable, "The given run page file cannot be written.");
 
     ReportRuns runs;
     std::vector<ReportProblem> problems;
@@ -70,7 +70,7 @@ int runReportsPage(const std::string& version, CommandLine& commandLine) {
     }
     sortNewestFirst(input.runs);
     if (!replaceWholeFile(page, runPageHtml(input)))
-        throw ErrorCode(kRunReportUnusable, "\nERROR: The run page could not be written: " + page);
+        throw ErrorCode(kRunReportUnusable, "The run page could not be written: " + page);
     writeLine("Run page : " + page + " (" + plural(input.runs.size(), "run") + ", " +
               plural(packages, "package") + ")");
     return 0;

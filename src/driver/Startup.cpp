@@ -28,7 +28,7 @@ void PhoneRun::begin(const std::string& commandLine, RunOptions options, ComPtr<
     logNumber_ = logClaim_.number;
     log_.setPath(quarn::logFilePath(options_.logFolder(), logNumber_));
     log_.onFirstFailure([this](const std::string& path) {
-        console_.showUnloggedError("\nERROR: A line could not be written to the log file " + path +
+        console_.showUnloggedError("A line could not be written to the log file " + path +
                                    ": the log is incomplete.");
     });
     screen_.setPhase(0);

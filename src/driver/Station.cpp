@@ -13,6 +13,7 @@
 #include "core/TextCase.h"
 #include "core/SprName.h"
 #include "core/StationScreen.h"
+#include "driver/FailureReport.h"
 #include "output/ConsoleOutput.h"
 #include "output/LogFile.h"
 #include "output/LogNumber.h"
@@ -938,8 +939,14 @@ int Station::finish() {
         writePage(line);
     }
     if (ending) {
-        const std::string message = errorCodeMessage(exitCode);
-        throw ErrorCode(exitCode, message.empty() ? "\nERROR: " + ending->text : message);
+        // A phone's HRESULT is no exit code of quarn's: it ends the run as
+        // the failure it is.
+        const std::optional<ExitCode> code = exitCodeOf(ending->code);
+        if (!code)
+            throw HresultFailure(ending->code, ending->text);
+        if (exitCodeMessage(*code).empty())
+            throw ErrorCode(*code, ending->text);
+        throw ErrorCode(*code);
     }
     return exitCode;
 }
@@ -953,9 +960,8 @@ void refuseLongCommandLines(const RunOptions& options, const std::vector<std::st
         const std::size_t length =
             phoneCommandLineLength(program, arguments, options.phoneConnections[i]);
         if (length > kMaxCommandLineLength)
-            throw ErrorCode(kStationProblem, "\nERROR: The command line of phone " +
-                                                 std::to_string(i + 1) + "'s process would be " +
-                                                 std::to_string(length) +
+            throw ErrorCode(kStationProblem, "The command line of phone " + std::to_string(i + 1) +
+                                                 "'s process would be " + std::to_string(length) +
                                                  " characters long: a process takes at most " +
                                                  std::to_string(kMaxCommandLineLength) +
                                                  ". Shorten the paths and values given.");

@@ -35,7 +35,7 @@ void PhoneRun::answerStationWithIdentity() {
     } catch (const ComError& failure) {
         writeLogLine("The connection could not be closed: " + comErrorText(failure));
     }
-    throw ErrorCode(kPhoneInUse, "\nERROR: " + takenOut);
+    throw ErrorCode(kPhoneInUse, takenOut);
 }
 
 } // namespace quarn

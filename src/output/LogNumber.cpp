@@ -109,7 +109,7 @@ LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& l
     // and lists.
     if (tried == kLogRingSize)
         throw ErrorCode(kNoFreeLogNumber,
-                        "\nERROR: No number of the log ring (00 to 99) is free: running quarns "
+                        "No number of the log ring (00 to 99) is free: running quarns "
                         "hold every one, in the log folder " +
                             logFolder + " or for their lists in " + listFolder +
                             ". A run never logs into another's log.");

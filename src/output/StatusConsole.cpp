@@ -1,5 +1,6 @@
 #include "output/StatusConsole.h"
 
+#include "core/ErrorCode.h"
 #include "output/ConsoleOutput.h"
 #include "productapi/Timing.h"
 
@@ -121,7 +122,7 @@ void StatusConsole::endLine() {
 
 void StatusConsole::showUnloggedError(const std::string& text) {
     setColour(kErrorColour);
-    writeLine(text);
+    writeLine(errorLines(text));
     setColour(kNormalColour);
 }
 

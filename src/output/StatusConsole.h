@@ -33,7 +33,8 @@ class StatusConsole {
     void showError(const std::string& prefix, const std::string& message);
     // Writes a line end and flushes.
     void endLine();
-    // A problem of the log itself: the text in red, then a line end; not logged.
+    // A problem of the log itself: the text in red as an error (errorLines),
+    // then a line end; not logged.
     void showUnloggedError(const std::string& text);
 
     // Called with every status text shown and its colour, from whichever

@@ -33,7 +33,7 @@ std::vector<std::string> findFiles(const std::string& folder, const std::string&
     for (const FoundFile& file : fileSearch(folder, pattern, &notInCodePage))
         paths.push_back(file.path);
     if (!notInCodePage.empty())
-        throw ErrorCode(kNotInCodePage, "\nERROR: The file " + notInCodePage.front() +
+        throw ErrorCode(kNotInCodePage, "The file " + notInCodePage.front() +
                                             " that -v names holds characters that the system "
                                             "code page cannot represent.");
     return paths;

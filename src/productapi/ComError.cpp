@@ -1,5 +1,6 @@
 #include "productapi/ComError.h"
 
+#include "core/ErrorCode.h"
 #include "productapi/Bstr.h"
 #include "productapi/TextConversion.h"
 
@@ -43,11 +44,15 @@ std::string comErrorText(const ComError& error) {
     return error.description() + " (" + hexCode(error.code()) + ")";
 }
 
-std::string comFailureReport(const ComError& error) {
+std::string comFailureText(const ComError& error) {
     if (error.description().empty())
-        return "\nERROR: Fatal startup error.\n       Verify that you have installed both Trevik "
-               "Product and Communication APIs.\n";
-    return "\nERROR: " + error.description() + " (" + hexCode(error.code()) + ")\n";
+        return "Fatal startup error.\n       Verify that you have installed both Trevik Product "
+               "and Communication APIs.";
+    return comErrorText(error);
+}
+
+std::string comFailureReport(const ComError& error) {
+    return errorLines(comFailureText(error), true);
 }
 
 } // namespace quarn

@@ -33,7 +33,10 @@ class ComError : public std::exception {
 // The display form: the description, " (", the code as "0x%X", ")".
 std::string comErrorText(const ComError& error);
 
-// The text that reports a COM failure which ended the run.
+// The text of a COM failure that ended the run, plain: the display form, or
+// for a failure without a description the fatal startup error.
+std::string comFailureText(const ComError& error);
+// What the entry point shows for it (with a blank line after it).
 std::string comFailureReport(const ComError& error);
 
 } // namespace quarn

@@ -61,14 +61,10 @@ void RdCertificate::write(const std::string& path) {
     try {
         if (generationByte_ != kQm7ImageByte)
             throw ErrorCode(kNotSupportedForKalo);
-        if (path.empty()) {
-            screen_.error("No R&D certificate file specified.");
-            throw ErrorCode(kRdCertificateNotFound).shownAs("No R&D certificate file specified.");
-        }
-        if (!pathExists(path)) {
-            screen_.error("Unable to find R&D certificate file.");
-            throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to find R&D certificate file.");
-        }
+        if (path.empty())
+            screen_.fail(kRdCertificateNotFound, "No R&D certificate file specified.");
+        if (!pathExists(path))
+            screen_.fail(kRdCertificateNotFound, "Unable to find R&D certificate file.");
         // A file that exists but cannot be read is a certificate file problem
         // like a missing one, never an empty certificate.
         Variant data;
@@ -76,10 +72,8 @@ void RdCertificate::write(const std::string& path) {
             data = readFileAsByteArray(path);
         } catch (const ComError&) {
         }
-        if (data.get().vt != (VT_ARRAY | VT_UI1)) {
-            screen_.error("Unable to read R&D certificate file.");
-            throw ErrorCode(kRdCertificateNotFound).shownAs("Unable to read R&D certificate file.");
-        }
+        if (data.get().vt != (VT_ARRAY | VT_UI1))
+            screen_.fail(kRdCertificateNotFound, "Unable to read R&D certificate file.");
         const std::int32_t target = certificateTarget();
         auto certificates = certificatesOf(phone_.product());
         // Marked just before the call: a stop right after it erases the certificate.
@@ -93,8 +87,7 @@ void RdCertificate::write(const std::string& path) {
         screen_.error("Failed to write R&D certificate.");
         throw;
     } catch (const ErrorCode& failure) {
-        screen_.error("Failed to write R&D certificate.");
-        throw failure.shownAs("Failed to write R&D certificate.");
+        screen_.fail(failure, "Failed to write R&D certificate.");
     }
 }
 
@@ -112,8 +105,7 @@ void RdCertificate::erase() {
         screen_.error("Failed to erase R&D certificate.");
         throw;
     } catch (const ErrorCode& failure) {
-        screen_.error("Failed to erase R&D certificate.");
-        throw failure.shownAs("Failed to erase R&D certificate.");
+        screen_.fail(failure, "Failed to erase R&D certificate.");
     }
 }
 

@@ -19,10 +19,10 @@ void SimLockDataFile::writeToPhone(ComPtr<IMessageChannel> channel, const std::s
     const SimLockFields& f = record_.fields;
     if (f.imei != phoneImei)
         throw ErrorCode(kSimLockImeiMismatch);
-    if (const int problem = simLockRecordProblem(record_))
+    if (const ExitCode problem = simLockRecordProblem(record_); problem != kSuccess)
         throw ErrorCode(problem);
 
-    int error = 0;
+    ExitCode error = kSuccess;
     if (record_.kaloPlus != 0) {
         const auto status = sendKaloPlusSimLock(hexToBytes(f.progData));
         error = status ? kaloPlusReplyError(*status) : kSimLockNoData;
@@ -30,7 +30,7 @@ void SimLockDataFile::writeToPhone(ComPtr<IMessageChannel> channel, const std::s
         const auto status = sendKaloSimLock(splitKaloProgData(f.progData));
         error = status ? kaloReplyError(*status) : kSimLockNoData;
     }
-    if (error != 0)
+    if (error != kSuccess)
         throw ErrorCode(error);
 }
 

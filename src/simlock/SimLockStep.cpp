@@ -134,9 +134,8 @@ void SimLockStep::run() {
             writeKaloSimLock(simLockPath);
             break;
         default:
-            error("Product generation is unknown. Cannot write SIM lock.");
-            throw ErrorCode(kUnknownGeneration)
-                .shownAs("Product generation is unknown. Cannot write SIM lock.");
+            c_.screen.fail(kUnknownGeneration,
+                           "Product generation is unknown. Cannot write SIM lock.");
         }
     } catch (const ComError&) {
         restartAfterFailure();
@@ -144,9 +143,7 @@ void SimLockStep::run() {
         throw;
     } catch (const ErrorCode& failure) {
         restartAfterFailure();
-        const std::string shown = simLockFailureLine(failure.value());
-        error(shown);
-        throw failure.shownAs(shown);
+        c_.screen.fail(failure, simLockFailureLine(failure.value()));
     }
 }
 
@@ -183,10 +180,8 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         status("Product is R&D certified.");
     } else {
         status("Product is not R&D certified.");
-        if (options().rdCertificatePath.empty()) {
-            error("No R&D Certificate specified.");
-            throw ErrorCode(kNotRdCertified).shownAs("No R&D Certificate specified.");
-        }
+        if (options().rdCertificatePath.empty())
+            c_.screen.fail(kNotRdCertified, "No R&D Certificate specified.");
         call(commandsOf(product_), &ICommands::Execute, kTraceOnCommand);
         status("Switching to flash mode.");
         enterFlashMode();
@@ -204,7 +199,8 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
     }
 
     if (!pathExists(simLockPath)) {
-        error("Unable to find SIM lock file.");
+        const ErrorCode missing =
+            c_.screen.shown(ErrorCode(kSimLockFileNotFound), "Unable to find SIM lock file.");
         // Nothing was locked: the certificate this step brought in goes again.
         // The missing file stays the failure shown and recorded; a failure of
         // this clean-up is logged on its own line (with what it left behind).
@@ -223,7 +219,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
                         std::to_string(cleanUp.value()) + ".");
             }
         }
-        throw ErrorCode(kSimLockFileNotFound).shownAs("Unable to find SIM lock file.");
+        throw missing;
     }
 
     status("Writing SIM lock.");
@@ -257,11 +253,8 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
     }
     const std::string fileName = fileNameOf(path);
     consoleStatus("Looking for generated file containing KALO SIM lock data (" + fileName + ").");
-    if (!pathExists(path)) {
-        error("Unable to find file containing SIM lock data.");
-        throw ErrorCode(kSimLockFileNotFound)
-            .shownAs("Unable to find file containing SIM lock data.");
-    }
+    if (!pathExists(path))
+        c_.screen.fail(kSimLockFileNotFound, "Unable to find file containing SIM lock data.");
     consoleStatus(fileName + " found.");
 
     SimLockDataFile data =
@@ -274,10 +267,8 @@ void SimLockStep::writeKaloSimLock(const std::string& simLockPath) {
 
     auto mode = get(stateOf(product_), &IStateServices::get_Mode);
     const LONG savedMode = get(mode, &IProductMode::QueryMode);
-    if (savedMode == kUnknownMode) {
-        error("Product state is unknown.");
-        throw ErrorCode(kUnknownState).shownAs("Product state is unknown.");
-    }
+    if (savedMode == kUnknownMode)
+        c_.screen.fail(kUnknownState, "Product state is unknown.");
     consoleStatus("Switching to Local mode.");
     call(mode, &IProductMode::SetMode, kLocalMode);
     phoneInLocalMode_ = savedMode != kLocalMode;

@@ -114,10 +114,8 @@ void writeSettings(VariantContext& c, const ComPtr<IFlasher>& flasher,
     if (checkDataItemStatus(items, c.screen)) {
         // The failed data items stay the failure shown and recorded.
         finishAfterFailure(flasher, c.screen);
-        const std::string shown = "Settings failed. See logfile for details.";
-        c.screen.error(shown);
         flasherEvents.disconnect();
-        throw ErrorCode(kDataItemsFailed).shownAs(shown);
+        c.screen.fail(kDataItemsFailed, "Settings failed. See logfile for details.");
     }
     c.screen.status("Settings written.");
 }
@@ -183,11 +181,10 @@ void FlashingAndSettingsStep::runSteps(VariantContext& c) {
                     : get(queryInterface<IFlashFiles>(files), &IFlashFiles::get_Count) == 0;
             if (nothingToFlash) {
                 finishAfterFailure(flasher, c.screen);
-                const bool rebuilt = options.skipMcuImage;
-                const char* shown = rebuilt ? kNothingToFlashText : kEmptyFlashListText;
-                c.screen.error(shown);
                 flasherEvents.disconnect();
-                throw ErrorCode(rebuilt ? kNothingToFlash : kEmptyFlashList).shownAs(shown);
+                if (options.skipMcuImage)
+                    c.screen.fail(kNothingToFlash, kNothingToFlashText);
+                c.screen.fail(kEmptyFlashList, kEmptyFlashListText);
             }
             flash(c, flasher, files, flasherEvents);
         }

@@ -27,10 +27,8 @@ ComPtr<IPackageContents> loadedPackageContents(const ComPtr<IProduct>& product) 
 std::wstring packageFolder(const ComPtr<IPackageContents>& contents, VariantScreen& screen) {
     Bstr folder;
     call(contents, &IPackageContents::get_Folder, folder.put());
-    if (folder.isNull()) {
-        screen.error(kNoPackageFolderText);
-        throw ErrorCode(kNoPackageFolder).shownAs(kNoPackageFolderText);
-    }
+    if (folder.isNull())
+        screen.fail(kNoPackageFolder, kNoPackageFolderText);
     return std::wstring(folder.view());
 }
 
@@ -61,8 +59,7 @@ std::string packagePathInCodePage(const std::wstring& path, VariantScreen& scree
     const std::string text = "The file " + shownInCodePage(path) +
                              " of the package holds characters that the system code page cannot "
                              "represent.";
-    screen.error(text);
-    throw ErrorCode(kNotInCodePage, "\nERROR: " + text).shownAs(text);
+    screen.fail(ErrorCode(kNotInCodePage, text), text);
 }
 
 void loadVariantPackage(const ComPtr<IProduct>& product, const std::string& vplPath) {

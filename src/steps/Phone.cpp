@@ -42,10 +42,9 @@ void Phone::waitForOnline(VariantScreen& screen) {
     try {
         get(productModeOf(product_), &IProductMode::WaitForOnline, onlineTimeoutMs_);
     } catch (const ComError&) {
-        const std::string shown =
-            "Error in method WaitForOnline. Please refer to Product API log file for details.";
-        screen.error(shown);
-        throw ErrorCode(kNotOnline).shownAs(shown);
+        screen.fail(kNotOnline,
+                    "Error in method WaitForOnline. Please refer to Product API log file for "
+                    "details.");
     }
 }
 

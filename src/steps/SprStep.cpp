@@ -100,11 +100,9 @@ void SprStep::run(VariantContext& c) {
         c.facts.swVersion = readSwVersion(c.phone.product());
     std::string missing;
     const std::optional<std::string> name = sprFileName(c, missing);
-    if (!name && !c.options.skipSprGeneration) {
-        const std::string shown = "SPR file name cannot be made: the phone gives " + missing + ".";
-        c.screen.error(shown);
-        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
-    }
+    if (!name && !c.options.skipSprGeneration)
+        c.screen.fail(kUnsafeSprFileName,
+                      "SPR file name cannot be made: the phone gives " + missing + ".");
     generate(c, c.options.sprFolder() + name.value_or(""));
 }
 
@@ -118,16 +116,12 @@ void SprStep::generate(VariantContext& c, const std::string& sprPath) {
     // or a device.
     const std::string& folder = options.sprFolder();
     const std::string name = sprPath.starts_with(folder) ? sprPath.substr(folder.size()) : sprPath;
-    if (!sprPath.starts_with(folder) || !isSafeFileName(name)) {
-        const std::string shown = "SPR file name is not a valid file name: " + printableText(name);
-        c.screen.error(shown);
-        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
-    }
-    if (!fitsMaxPath(sprPath)) {
-        const std::string shown = "SPR file path is longer than 260 characters: " + sprPath;
-        c.screen.error(shown);
-        throw ErrorCode(kUnsafeSprFileName).shownAs(shown);
-    }
+    if (!sprPath.starts_with(folder) || !isSafeFileName(name))
+        c.screen.fail(kUnsafeSprFileName,
+                      "SPR file name is not a valid file name: " + printableText(name));
+    if (!fitsMaxPath(sprPath))
+        c.screen.fail(kUnsafeSprFileName,
+                      "SPR file path is longer than 260 characters: " + sprPath);
 
     c.phone.waitForOnline(c.screen);
     c.screen.status("Generating SPR");
@@ -164,10 +158,8 @@ void SprStep::generate(VariantContext& c, const std::string& sprPath) {
         // The file records the failed items itself: it stays.
         removeUnfinished.dismiss();
         written_.insert(writtenKey);
-        const std::string shown = "SPR generation failed. See logfile for details.";
-        c.screen.error(shown);
         sprEvents.disconnect();
-        throw ErrorCode(kDataItemsFailed).shownAs(shown);
+        c.screen.fail(kDataItemsFailed, "SPR generation failed. See logfile for details.");
     }
     if (options.noRdCertificate)
         clearRdCertificationStatus(c.phone.product(), c.screen, items, sprPath);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErrorCode.h"
 #include "output/LogFile.h"
 #include "output/StatusConsole.h"
 #include "steps/ProgressView.h"
@@ -35,6 +36,23 @@ class VariantScreen {
     }
     void error(const std::string& text) { console_.showError(label(), text); }
     void log(const std::string& text) const { log_.writeLine(label() + text); }
+
+    // How a step fails with what the operator is shown: `line` is shown and
+    // logged as the variant's error line, and goes with the failure to the
+    // run report, which records it.
+    [[noreturn]] void fail(ExitCode code, const std::string& line) {
+        throw shown(ErrorCode(code), line);
+    }
+    // A failure raised below the step, told in the step's own words.
+    [[noreturn]] void fail(const ErrorCode& failure, const std::string& line) {
+        throw shown(failure, line);
+    }
+    // The same, for a step that has to undo something before it raises the
+    // failure: shown now, raised by the step.
+    ErrorCode shown(const ErrorCode& failure, const std::string& line) {
+        error(line);
+        return failure.shownAs(line);
+    }
 
     // Lines as they are given.
     void showStatus(const std::string& text) { console_.showStatus(text); }

@@ -120,7 +120,7 @@ TEST(ConsoleColour, EntryPointReportsErrorsInRedThenGrey) {
     const std::string message = "ERROR: No path containing VPL files was given in arguments.";
     console.prepareRow(2);
     console.prepareRow(1);
-    EXPECT_EQ(reportError(console.handle(), ErrorCode(3)), 3);
+    EXPECT_EQ(reportError(console.handle(), ErrorCode(kNoPackagePath)), 3);
     // The message starts with a line break: it stands at the start of row 2.
     EXPECT_EQ(console.text(2, 0, static_cast<DWORD>(message.size())), message);
     EXPECT_EQ(console.attributes(2, 0, static_cast<DWORD>(message.size())),

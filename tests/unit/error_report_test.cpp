@@ -21,7 +21,7 @@ TEST(ErrorReport, ComFailureWithoutDescriptionIsTheFatalStartupError) {
 
 TEST(ErrorReport, ExitCodeIsTheCodeOrTheComStatus) {
     HANDLE none = INVALID_HANDLE_VALUE;
-    EXPECT_EQ(reportError(none, ErrorCode(16)), 16);
+    EXPECT_EQ(reportError(none, ErrorCode(kNoCertificateScheme)), 16);
     EXPECT_EQ(static_cast<unsigned>(reportError(none, ComError(E_POINTER))), 0x80004003u);
 }
 
