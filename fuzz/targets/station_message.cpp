@@ -1,5 +1,6 @@
 // A line from a station's pipe: parsed as a message, or refused; a message
-// that was accepted reads back the same once written again.
+// that was accepted reads back the same once written again. The same text as
+// the argument of a station's hidden switches.
 
 #include "core/StationMessage.h"
 
@@ -13,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<StationMessage> message = parseStationMessage(line);
     (void)statusStep(line);
     (void)parseStationLink(line);
+    if (const std::optional<PutBackOrder> order = parsePutBackOrder(line)) {
+        const std::optional<PutBackOrder> back = parsePutBackOrder(putBackOrderText(*order));
+        if (!back || back->connection != order->connection || back->changes != order->changes ||
+            back->logFile != order->logFile || back->onlineTimeoutMs != order->onlineTimeoutMs)
+            std::abort();
+    }
     if (!message)
         return 0;
     const std::string written = stationMessageLine(*message);
@@ -21,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<StationMessage> again = parseStationMessage(written);
     if (!again || again->kind != message->kind || again->text != message->text ||
         again->path != message->path || again->record != message->record ||
-        again->code != message->code)
+        again->code != message->code || again->changes != message->changes)
         std::abort();
     return 0;
 }

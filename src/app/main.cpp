@@ -7,7 +7,9 @@
 #include "core/PrivateKeySetting.h"
 #include "core/Usage.h"
 #include "driver/GeneratorApp.h"
+#include "driver/PhoneClaims.h"
 #include "driver/PhoneWorker.h"
+#include "driver/PutBack.h"
 #include "driver/ReportsPage.h"
 #include "driver/Station.h"
 #include "output/ConsoleOutput.h"
@@ -39,6 +41,20 @@ void refuseDeviceKeyFile() {
                                        " names a device, not a file: " + keyFile);
 }
 
+// A station's put-back process (its one argument after the switch, and the
+// station's pipe); refused when the switch is given by hand.
+int runPutBackProcess(const Arguments& args) {
+    const std::optional<PutBackOrder> order =
+        args.size() == 3 ? parsePutBackOrder(args[2]) : std::nullopt;
+    auto pipe = order ? StationPipe::open(order->pipeName) : nullptr;
+    if (!pipe)
+        throw ErrorCode(kStationProblem, std::string(kPutBackSwitch) +
+                                             " is the station's own switch for the processes it "
+                                             "starts: no station's pipe is there.");
+    PhoneWorker station(std::move(pipe), StationLinkArgument{order->pipeName});
+    return runPutBack(*order, station);
+}
+
 // A run that ended without failing but not whole says why, as an error that
 // ended it would.
 int endOfRun(int exitCode) {
@@ -50,6 +66,8 @@ int endOfRun(int exitCode) {
 
 int runProgram(const AnsiArguments& command) {
     const Arguments& args = command.arguments;
+    if (hasFlag(kPutBackSwitch, args))
+        return runPutBackProcess(args);
     auto workingDirectory = currentDirectory();
     CommandLine commandLine = readCommandLine(args, workingDirectory.value_or(""), systemPaths());
     if (!workingDirectory)
@@ -89,11 +107,17 @@ int runProgram(const AnsiArguments& command) {
     if (!pagePath.empty() && !canReplaceFile(pagePath))
         throw ErrorCode(kRunReportUnusable, "The given run page file cannot be written.");
     const RunOptions& options = commandLine.options;
+    // One phone, one quarn: the run holds its phone (a station every phone of
+    // its list) before anything touches it. A station's phone process holds
+    // its phone's claim from the station.
+    std::vector<PhoneClaim> claims;
+    if (commandLine.stationLink.empty())
+        claims = claimPhones(options);
     // A station: one phone process for each phone of -cf.
     if (!options.phoneConnections.empty() && commandLine.stationLink.empty()) {
         // The station's console draws its lines where the start's texts end.
         settleOutput();
-        return endOfRun(runStation(kVersion, commandLineForLog, options, args));
+        return endOfRun(runStation(kVersion, commandLineForLog, options, args, std::move(claims)));
     }
     // A phone process of a station: its pipe must be there.
     std::unique_ptr<PhoneWorker> worker;
@@ -131,8 +155,9 @@ int wmain(int argc, wchar_t** argv) {
     setUpStandardOutput();
     // A station's phone process leaves the console's Ctrl+C to the station,
     // which forwards it: the switch is looked for before any press counts.
+    // So does the process that puts a phone back: it is the station's.
     for (int i = 1; i < argc; ++i)
-        if (_wcsicmp(argv[i], L"-stationlink") == 0)
+        if (_wcsicmp(argv[i], L"-stationlink") == 0 || _wcsicmp(argv[i], L"-putback") == 0)
             ignoreConsoleBreaks();
     // Ctrl+C and the console closing end the run in order, never mid-call.
     installStopHandler();

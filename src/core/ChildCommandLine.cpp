@@ -42,7 +42,8 @@ std::string joinCommandLine(const std::vector<std::string>& arguments) {
 std::vector<std::string> phoneProcessArguments(const std::vector<std::string>& stationArguments,
                                                const std::string& connection,
                                                const StationLinkArgument& link) {
-    std::vector<std::string> arguments;
+    // The link first: the process is the station's phone whatever follows.
+    std::vector<std::string> arguments = {kStationLinkSwitch, stationLinkText(link)};
     bool connectionGiven = false;
     for (std::size_t i = 1; i < stationArguments.size(); ++i) {
         if (lowerCase(stationArguments[i]) == "-cf" && i + 1 < stationArguments.size()) {
@@ -56,9 +57,17 @@ std::vector<std::string> phoneProcessArguments(const std::vector<std::string>& s
         }
         arguments.push_back(stationArguments[i]);
     }
-    arguments.push_back(kStationLinkSwitch);
-    arguments.push_back(stationLinkText(link));
     return arguments;
+}
+
+std::size_t phoneCommandLineLength(std::size_t programPathLength,
+                                   const std::vector<std::string>& stationArguments,
+                                   const std::string& connection) {
+    const std::vector<std::string> arguments =
+        phoneProcessArguments(stationArguments, connection, StationLinkArgument{});
+    // The link's text needs no quotes: it holds no blank, tab or quote.
+    return programPathLength + 3 + joinCommandLine(arguments).size() - arguments[1].size() +
+           kMaxStationLinkLength;
 }
 
 } // namespace quarn

@@ -122,7 +122,18 @@ namespace quarn {
     /* before any is read or handed on. -check reports it too. */                                  \
     CODE(kNoPackageFolder, 51, "The Product API gives no folder for a variant package.")           \
     /* The reports mode (-reports) finds no run report file in the given path. */                  \
-    CODE(kNoRunReports, 52, "No run report files found in given path.")
+    CODE(kNoRunReports, 52, "No run report files found in given path.")                            \
+    /* One phone, one quarn: the phone that the run names is held by */                            \
+    /* another quarn's run (a claim on the system, made from its */                                \
+    /* connection string), or a station's list names one phone twice; */                           \
+    /* found before the phone is touched. Also a station's phone that */                           \
+    /* answers with the identity of another of its phones, which is taken */                       \
+    /* out before anything is changed on it. */                                                    \
+    CODE(kPhoneInUse, 53, "The phone is in use by another quarn.")                                 \
+    /* Every number of the log ring (00 to 99) is taken in the log folder */                       \
+    /* by running quarns, or a station names more phones than the ring */                          \
+    /* has numbers beside its own: no run logs into another's log. */                              \
+    CODE(kNoFreeLogNumber, 54, "No number of the log ring is free in the log folder.")
 
 // An exit code: made only from a name of the table (a number does not
 // convert to it), and read as the number it is.

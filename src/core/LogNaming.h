@@ -4,11 +4,15 @@
 
 #include "core/FileOrder.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quarn {
+
+// The ring's numbers: 00 to 99.
+inline constexpr std::size_t kLogRingSize = 100;
 
 // The number after the one of the most recently written log among `logs`
 // (ordered by path): "00" when there is none, "00" after "99".

@@ -175,6 +175,14 @@ std::string RunReportLines::variant(const VariantRecord& r) const {
     if (r.sprFileOverwritten)
         record["spr_file_overwritten"] = true;
     addFailure(record, r.failure, toUtf8_);
+    if (r.putBack) {
+        Json putBack = {{"changes", r.putBack->changes.keys()},
+                        {"put_back", r.putBack->putBack.keys()},
+                        {"left", r.putBack->left.keys()}};
+        if (r.putBack->errorText)
+            putBack["error_text"] = toUtf8_(*r.putBack->errorText);
+        record["put_back"] = putBack;
+    }
     return line(record);
 }
 
@@ -194,6 +202,14 @@ std::string RunReportLines::runEnd(const RunEndRecord& r) const {
         record["stopped"] = {{"by", stopSourceKey(r.stop->source)}, {"at_once", r.stop->atOnce}};
     if (r.resumeListPath)
         record["resume_list_file"] = toUtf8_(*r.resumeListPath);
+    if (!r.phonesLeftChanged.empty()) {
+        Json phones = Json::array();
+        for (const RunEndRecord::PhoneLeftChanged& phone : r.phonesLeftChanged)
+            phones.push_back({{"number", phone.number},
+                              {"connection", toUtf8_(phone.connection)},
+                              {"left", phone.left.keys()}});
+        record["phones_left_changed"] = phones;
+    }
     return line(record);
 }
 

@@ -7,6 +7,7 @@
 // The format's version goes up only when a key changes or goes; keys that
 // are added leave it as it is.
 
+#include "core/PhoneChangeSet.h"
 #include "core/RunOptions.h"
 #include "core/RunStop.h"
 
@@ -69,6 +70,16 @@ struct RunStartRecord {
     RunOptions options;                 // the connection, steps, options and packages
 };
 
+// A station's phone whose process ended (the station ended it, or it died)
+// while it had changed the phone: what it had changed, what a process of the
+// station put back, what is still left and why.
+struct PutBackReport {
+    PhoneChangeSet changes;
+    PhoneChangeSet putBack;
+    PhoneChangeSet left;
+    std::optional<std::string> errorText;
+};
+
 struct VariantRecord {
     ReportTime time; // when the variant ended
     std::string package;
@@ -94,6 +105,7 @@ struct VariantRecord {
     std::optional<std::string> sprFile;
     bool sprFileOverwritten = false; // it replaced one written earlier in the run
     std::optional<ReportFailure> failure;
+    std::optional<PutBackReport> putBack; // a station's phone ended during the package
 };
 
 // The name of the step that failed the variant: the first failed step;
@@ -112,6 +124,14 @@ struct RunEndRecord {
     std::optional<ReportFailure> failure;      // the failure that ended the run early
     std::optional<RunStop> stop;               // how the operator stopped the run
     std::optional<std::string> resumeListPath; // the list of the packages not done
+    // A station's phones that were left changed: their process ended and
+    // what it left could not all be put back.
+    struct PhoneLeftChanged {
+        std::size_t number = 0;
+        std::string connection;
+        PhoneChangeSet left;
+    };
+    std::vector<PhoneLeftChanged> phonesLeftChanged;
 };
 
 // Builds the record lines (without the line end). Texts in the records are in

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -11,7 +13,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<StationMessageKind, const char*>, 11> kKindNames{{
+constexpr std::array<std::pair<StationMessageKind, const char*>, 16> kKindNames{{
     {StationMessageKind::hello, "hello"},
     {StationMessageKind::ask, "ask"},
     {StationMessageKind::status, "status"},
@@ -19,10 +21,15 @@ constexpr std::array<std::pair<StationMessageKind, const char*>, 11> kKindNames{
     {StationMessageKind::variant, "variant"},
     {StationMessageKind::left, "left"},
     {StationMessageKind::bye, "bye"},
+    {StationMessageKind::changes, "changes"},
+    {StationMessageKind::warning, "warning"},
+    {StationMessageKind::call, "call"},
     {StationMessageKind::package, "package"},
     {StationMessageKind::none, "none"},
     {StationMessageKind::stop, "stop"},
     {StationMessageKind::stopAtOnce, "stop_at_once"},
+    {StationMessageKind::identity, "identity"},
+    {StationMessageKind::identityChecked, "identity_checked"},
 }};
 
 constexpr std::array<std::pair<StatusColour, const char*>, 3> kColourNames{{
@@ -118,6 +125,23 @@ bool readColour(const Json& object, StatusColour& out) {
     return false;
 }
 
+bool readChanges(const Json& object, PhoneChangeSet& out) {
+    const auto found = object.find("changes");
+    if (found == object.end() || !found->is_array())
+        return false;
+    std::vector<std::string> keys;
+    for (const Json& key : *found) {
+        if (!key.is_string())
+            return false;
+        keys.push_back(key.get<std::string>());
+    }
+    const std::optional<PhoneChangeSet> changes = PhoneChangeSet::fromKeys(keys);
+    if (!changes)
+        return false;
+    out = *changes;
+    return true;
+}
+
 // A field that only some messages carry: present means of the right type.
 bool readOptionalText(const Json& object, const char* key, std::string& out) {
     return object.find(key) == object.end() || readText(object, key, out);
@@ -132,7 +156,12 @@ std::string stationMessageLine(const StationMessage& m) {
             line["kind"] = name;
     switch (m.kind) {
     case StationMessageKind::hello:
+    case StationMessageKind::warning:
+    case StationMessageKind::call:
         line["text"] = bytesAsUtf8(m.text);
+        break;
+    case StationMessageKind::changes:
+        line["changes"] = m.changes.keys();
         break;
     case StationMessageKind::status:
         line["text"] = bytesAsUtf8(m.text);
@@ -167,8 +196,13 @@ std::string stationMessageLine(const StationMessage& m) {
         break;
     case StationMessageKind::stop:
     case StationMessageKind::stopAtOnce:
+    case StationMessageKind::identityChecked:
         if (!m.text.empty())
             line["text"] = bytesAsUtf8(m.text);
+        break;
+    case StationMessageKind::identity:
+        line["product_type"] = bytesAsUtf8(m.productType);
+        line["product_id"] = bytesAsUtf8(m.productId);
         break;
     case StationMessageKind::ask:
     case StationMessageKind::alive:
@@ -198,7 +232,12 @@ std::optional<StationMessage> parseStationMessage(const std::string& line) {
     bool valid = true;
     switch (m.kind) {
     case StationMessageKind::hello:
+    case StationMessageKind::warning:
+    case StationMessageKind::call:
         valid = readText(object, "text", m.text);
+        break;
+    case StationMessageKind::changes:
+        valid = readChanges(object, m.changes);
         break;
     case StationMessageKind::status:
         valid = readText(object, "text", m.text) && readColour(object, m.colour);
@@ -221,7 +260,12 @@ std::optional<StationMessage> parseStationMessage(const std::string& line) {
         break;
     case StationMessageKind::stop:
     case StationMessageKind::stopAtOnce:
+    case StationMessageKind::identityChecked:
         valid = readOptionalText(object, "text", m.text);
+        break;
+    case StationMessageKind::identity:
+        valid = readText(object, "product_type", m.productType) &&
+                readText(object, "product_id", m.productId);
         break;
     case StationMessageKind::ask:
     case StationMessageKind::alive:
@@ -286,6 +330,47 @@ std::optional<StationLinkArgument> parseStationLink(const std::string& text) {
     if (link.number == 0)
         return std::nullopt;
     return link;
+}
+
+std::string putBackOrderText(const PutBackOrder& order) {
+    std::string changes;
+    for (const std::string& key : order.changes.keys())
+        changes += (changes.empty() ? "" : ",") + key;
+    return order.pipeName + "|" + changes + "|" + std::to_string(order.onlineTimeoutMs) + "|" +
+           order.logFile + "|" + order.productApiPath + "|" + order.connection;
+}
+
+std::optional<PutBackOrder> parsePutBackOrder(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    // Five fields end in "|"; the rest is the connection string.
+    for (int i = 0; i < 5; ++i) {
+        const std::size_t end = text.find('|', start);
+        if (end == std::string::npos)
+            return std::nullopt;
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    PutBackOrder order;
+    order.pipeName = fields[0];
+    std::vector<std::string> keys;
+    for (std::size_t at = 0; !fields[1].empty() && at <= fields[1].size();) {
+        const std::size_t comma = std::min(fields[1].find(',', at), fields[1].size());
+        keys.push_back(fields[1].substr(at, comma - at));
+        at = comma + 1;
+    }
+    const std::optional<PhoneChangeSet> changes = PhoneChangeSet::fromKeys(keys);
+    const std::string& timeout = fields[2];
+    order.logFile = fields[3];
+    order.productApiPath = fields[4];
+    order.connection = text.substr(start);
+    if (!changes || changes->empty() || order.pipeName.empty() || order.logFile.empty() ||
+        order.connection.empty() || timeout.empty() || timeout.size() > 9 ||
+        timeout.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    order.changes = *changes;
+    order.onlineTimeoutMs = std::stoi(timeout);
+    return order;
 }
 
 } // namespace quarn

@@ -5,6 +5,8 @@
 // page bytes; each byte travels as the character of the same number, so that
 // any text arrives as it was sent.
 
+#include "core/PhoneChangeSet.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,19 +15,27 @@ namespace quarn {
 
 enum class StationMessageKind {
     // phone to station
-    hello,   // the phone's log file is claimed: `text` names it
-    ask,     // ready for a package
-    status,  // `text`: the status line the phone's console shows; `colour`
-    alive,   // a Product API call returned
-    variant, // a package ended: `position`, `succeeded`, `code` and `text` of
-             // its failure, `record` the run report's line, `csvRow` its row
-    left,    // a failure ended the phone's run: `code`, `text`
-    bye,     // the phone process ends: `code` is its exit code
+    hello,    // the phone's log file is claimed: `text` names it
+    ask,      // ready for a package
+    status,   // `text`: the status line the phone's console shows; `colour`
+    alive,    // a Product API call returned
+    variant,  // a package ended: `position`, `succeeded`, `code` and `text` of
+              // its failure, `record` the run report's line, `csvRow` its row
+    left,     // a failure ended the phone's run: `code`, `text`
+    bye,      // the phone process ends: `code` is its exit code; a put-back
+              // process's `text` says why something is left
+    changes,  // what the phone process has changed on the phone and not
+              // undone: `changes`; a put-back process: what is left
+    warning,  // `text`: a warning of the phone's run, for the station's console
+    call,     // during a stop at once: `text` names the Product API call under
+              // way ("IFlasher.Flash"), empty between calls
+    identity, // the phone answered, once connected, with `productType`, `productId`
     // station to phone
-    package,    // `path`, `position`, `count`, `last`
-    none,       // nothing more to hand out
-    stop,       // the package under way ends, then the run: `text` says by what
-    stopAtOnce, // stop when the call under way returns: `text` says by what
+    package,         // `path`, `position`, `count`, `last`
+    none,            // nothing more to hand out
+    stop,            // the package under way ends, then the run: `text` says by what
+    stopAtOnce,      // stop when the call under way returns: `text` says by what
+    identityChecked, // to `identity`: `text` empty, or why the phone is taken out
 };
 
 // How a status text is shown: plain, or as a package's success or failure.
@@ -43,6 +53,9 @@ struct StationMessage {
     StatusColour colour = StatusColour::normal;
     std::string record;
     std::string csvRow;
+    std::string productType;
+    std::string productId;
+    PhoneChangeSet changes;
 };
 
 // The message as one line of JSON, without its line end.
@@ -79,5 +92,25 @@ struct StationLinkArgument {
 inline constexpr const char* kStationLinkSwitch = "-stationlink";
 std::string stationLinkText(const StationLinkArgument& link);
 std::optional<StationLinkArgument> parseStationLink(const std::string& text);
+
+// What a station tells the process that puts a phone back after the phone's
+// own process ended: its pipe (over which it tells what is left as it
+// undoes each change), the changes to undo, the phone's connection, the
+// phone's log (which it continues), and the run's Product API (-pa, empty
+// for the registry's) and online time-out (-onto).
+struct PutBackOrder {
+    std::string pipeName;
+    PhoneChangeSet changes;
+    std::string connection;
+    std::string logFile;
+    std::string productApiPath;
+    std::int32_t onlineTimeoutMs = 0;
+};
+inline constexpr const char* kPutBackSwitch = "-putback";
+// One argument of the put-back switch: the fields separated by "|", the
+// connection string last (a connection string may hold a "|", a path or a
+// pipe's name may not).
+std::string putBackOrderText(const PutBackOrder& order);
+std::optional<PutBackOrder> parsePutBackOrder(const std::string& text);
 
 } // namespace quarn

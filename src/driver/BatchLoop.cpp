@@ -62,6 +62,8 @@ ExitCode PhoneRun::run() {
         call(link.connection, &IConnection::Open, options_.connectionString);
         link.closed = false;
         writeLogLine("Connection opened.");
+        if (station_)
+            answerStationWithIdentity();
 
         if (options_.shareConnection) {
             link.sharing = get(link.connection, &IConnection::get_Sharing);

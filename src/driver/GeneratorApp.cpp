@@ -1,32 +1,14 @@
 #include "driver/GeneratorApp.h"
 
-#include "core/ErrorCode.h"
-#include "platform/Registry.h"
+#include "driver/ProductApiLoad.h"
 #include "productapi/ComCall.h"
-#include "productapi/CreateInstance.h"
 
 namespace quarn {
 
 void GeneratorApp::startup(const std::string& commandLine, RunOptions options) {
-    constexpr DWORD everyContext =
-        CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
-    if (FAILED(createInstance(L"Torvane.Trevik.ProductApiLoader", everyContext,
-                              IID_IProductApiLoader, reinterpret_cast<void**>(loader_.put()))))
-        throw ErrorCode(kLoaderNotCreated);
-
-    std::string productApiPath;
-    ComPtr<IUnknown> root;
-    if (options.productApiPath.empty()) {
-        productApiPath = productApiFolderFromRegistry() + "pa_root.dll";
-        root = get(loader_, &IProductApiLoader::Load);
-    } else {
-        productApiPath = options.productApiPath;
-        root = get(loader_, &IProductApiLoader::LoadFrom, productApiPath);
-    }
-    if (!root)
-        throw ComError(E_POINTER);
-    phone_.begin(commandLine, std::move(options), queryInterface<IProduct>(root),
-                 std::move(productApiPath));
+    LoadedProductApi api = loadProductApi(options.productApiPath);
+    loader_ = std::move(api.loader);
+    phone_.begin(commandLine, std::move(options), std::move(api.product), std::move(api.path));
 }
 
 void GeneratorApp::unload() {

@@ -56,8 +56,13 @@ class PhoneRun {
     // reports to it (set before begin).
     void setStationLink(StationLink* link) {
         station_ = link;
-        if (link)
-            stop_.setSignOfLife([link] { link->alive(); });
+        if (!link)
+            return;
+        stop_.setSignOfLife([link] { link->alive(); });
+        stop_.watchCalls(
+            [this, link](const ApiCall& call) { link->callStarting(call, phone_.made()); },
+            [this, link] { link->callReturned(phone_.made()); });
+        screen_.setWarningSink([link](const std::string& text) { link->warning(text); });
     }
 
     // Read access for tests and the summary.
@@ -96,6 +101,9 @@ class PhoneRun {
     void startSharing(const ComPtr<IConnectionSharing>& sharing);
     void reopenConnection(const ComPtr<IConnection>& connection,
                           const ComPtr<IConnectionSharing>& sharing);
+    // A station's phone tells the station its identity once connected, and
+    // ends its run when the station takes it out (driver/StationIdentity.cpp).
+    void answerStationWithIdentity();
     // The batch itself, between the opening and the closing of the run;
     // `reached` counts the packages begun.
     void runPackages(std::size_t& reached);

@@ -3,6 +3,7 @@
 #include "core/RunStop.h"
 #include "driver/FailureReport.h"
 #include "platform/StopSignal.h"
+#include "productapi/ApiCallName.h"
 
 namespace quarn {
 
@@ -50,7 +51,8 @@ void PhoneWorker::readMessages() {
             continue;
         switch (message->kind) {
         case StationMessageKind::package:
-        case StationMessageKind::none: {
+        case StationMessageKind::none:
+        case StationMessageKind::identityChecked: {
             std::lock_guard<std::mutex> lock(mutex_);
             replies_.push_back(*message);
             replied_.notify_all();
@@ -59,9 +61,15 @@ void PhoneWorker::readMessages() {
         case StationMessageKind::stop:
             feedStop(stopSourceNamed(message->text), false);
             break;
-        case StationMessageKind::stopAtOnce:
+        case StationMessageKind::stopAtOnce: {
             feedStop(stopSourceNamed(message->text), true);
+            // The station says which call it waits for: this one, and each
+            // call of the stop's own after it.
+            std::lock_guard<std::mutex> lock(callMutex_);
+            tellingCalls_ = true;
+            tellCall();
             break;
+        }
         default:
             break;
         }
@@ -83,17 +91,34 @@ void PhoneWorker::started(const std::string& logFile) {
     send(hello);
 }
 
-std::optional<HandedPackage> PhoneWorker::nextPackage() {
-    send(StationMessage{StationMessageKind::ask});
+std::optional<StationMessage> PhoneWorker::nextReply() {
     std::unique_lock<std::mutex> lock(mutex_);
     replied_.wait(lock, [this] { return broken_ || !replies_.empty(); });
     if (replies_.empty())
         return std::nullopt;
-    const StationMessage reply = replies_.front();
+    StationMessage reply = replies_.front();
     replies_.pop_front();
-    if (reply.kind != StationMessageKind::package)
+    return reply;
+}
+
+std::string PhoneWorker::identityAnswered(const std::string& productType,
+                                          const std::string& productId) {
+    StationMessage identity{StationMessageKind::identity};
+    identity.productType = productType;
+    identity.productId = productId;
+    send(identity);
+    // A station that is gone takes out nothing: the run stops at once.
+    const std::optional<StationMessage> reply = nextReply();
+    return reply && reply->kind == StationMessageKind::identityChecked ? reply->text
+                                                                       : std::string();
+}
+
+std::optional<HandedPackage> PhoneWorker::nextPackage() {
+    send(StationMessage{StationMessageKind::ask});
+    const std::optional<StationMessage> reply = nextReply();
+    if (!reply || reply->kind != StationMessageKind::package)
         return std::nullopt;
-    return HandedPackage{reply.path, reply.position, reply.count, reply.last};
+    return HandedPackage{reply->path, reply->position, reply->count, reply->last};
 }
 
 void PhoneWorker::status(const std::string& text, StatusColour colour) {
@@ -137,6 +162,54 @@ void PhoneWorker::variantEnded(const VariantRecord& record, const std::string& l
     send(message);
 }
 
+void PhoneWorker::callStarting(const ApiCall& call, const PhoneChangeSet& made) {
+    // What the call may make is told before it starts; what it undoes only
+    // once it has returned.
+    if (const PhoneChangeSet told = told_.with(made); told != told_) {
+        told_ = told;
+        StationMessage message{StationMessageKind::changes};
+        message.changes = told;
+        send(message);
+    }
+    std::lock_guard<std::mutex> lock(callMutex_);
+    call_ = call;
+    if (tellingCalls_)
+        tellCall();
+}
+
+void PhoneWorker::callReturned(const PhoneChangeSet& made) {
+    {
+        std::lock_guard<std::mutex> lock(callMutex_);
+        call_.reset();
+    }
+    if (made != told_) {
+        told_ = made;
+        StationMessage message{StationMessageKind::changes};
+        message.changes = made;
+        send(message);
+    }
+}
+
+void PhoneWorker::tellCall() {
+    StationMessage message{StationMessageKind::call};
+    if (call_)
+        message.text = apiCallName(*call_);
+    send(message);
+}
+
+void PhoneWorker::warning(const std::string& text) {
+    StationMessage message{StationMessageKind::warning};
+    message.text = text;
+    send(message);
+}
+
+void PhoneWorker::bye(std::uint32_t code, const std::string& text) {
+    StationMessage message{StationMessageKind::bye};
+    message.code = code;
+    message.text = text;
+    send(message);
+}
+
 int PhoneWorker::runAndReport(const std::function<int()>& run,
                               const std::function<void(const std::string&)>& logLeaving) {
     int exitCode = 0;
@@ -149,14 +222,10 @@ int PhoneWorker::runAndReport(const std::function<int()>& run,
         left.code = failure.code;
         left.text = failure.text;
         send(left);
-        StationMessage bye{StationMessageKind::bye};
-        bye.code = failure.code;
-        send(bye);
+        bye(failure.code);
         throw;
     }
-    StationMessage bye{StationMessageKind::bye};
-    bye.code = static_cast<std::uint32_t>(exitCode);
-    send(bye);
+    bye(static_cast<std::uint32_t>(exitCode));
     return exitCode;
 }
 

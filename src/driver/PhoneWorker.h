@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quarn {
@@ -31,11 +32,19 @@ class PhoneWorker : public StationLink {
     const std::string& runId() const override { return link_.runId; }
     const std::string& logNumber() const override { return link_.logNumber; }
     void started(const std::string& logFile) override;
+    std::string identityAnswered(const std::string& productType,
+                                 const std::string& productId) override;
     std::optional<HandedPackage> nextPackage() override;
     void status(const std::string& text, StatusColour colour) override;
     void alive() override;
     void variantEnded(const VariantRecord& record, const std::string& line,
                       const std::string& csvRow) override;
+    void callStarting(const ApiCall& call, const PhoneChangeSet& made) override;
+    void callReturned(const PhoneChangeSet& made) override;
+    void warning(const std::string& text) override;
+
+    // The process ends: `code` is its exit code, `text` why it failed.
+    void bye(std::uint32_t code, const std::string& text = {});
 
     // The phone process runs `run` (its whole run, returning the exit code)
     // and tells the station how it ended: a failure that ended the run as
@@ -47,13 +56,15 @@ class PhoneWorker : public StationLink {
   private:
     void send(const StationMessage& message);
     void readMessages();
+    // The station's next reply; none once the pipe is broken.
+    std::optional<StationMessage> nextReply();
 
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<StationPipe> pipe_;
     StationLinkArgument link_;
     std::mutex mutex_;
     std::condition_variable replied_;
-    std::deque<StationMessage> replies_; // package or none, in order
+    std::deque<StationMessage> replies_; // package, none or identityChecked, in order
     bool broken_ = false;
     std::thread reader_;
     std::atomic<bool> readerDone_{false};
@@ -62,6 +73,13 @@ class PhoneWorker : public StationLink {
     std::string lastStep_;
     Clock::time_point lastStatus_{};
     std::atomic<std::int64_t> lastAliveMs_{0};
+    // What the station was told the phone holds (the run's thread only).
+    PhoneChangeSet told_;
+    // The call under way; after a stop at once each call is told as it starts.
+    std::mutex callMutex_;
+    std::optional<ApiCall> call_;
+    bool tellingCalls_ = false;
+    void tellCall(); // with callMutex_ held
 };
 
 } // namespace quarn

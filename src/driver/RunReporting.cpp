@@ -12,6 +12,7 @@
 #include "platform/FileDigest.h"
 #include "platform/RunIdentity.h"
 #include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
 #include "steps/PackageReader.h"
 
 namespace quarn {
@@ -221,13 +222,9 @@ void PhoneRun::readPhoneIdentity() {
         return;
     }
     try {
-        auto identity = get(get(phone_.product(), &IProduct::get_StateServices),
-                            &IStateServices::get_IdentityServices);
-        auto label = getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
-        const std::string id = get(label, &IProductLabel::get_ProductId);
-        const std::string type = get(label, &IProductLabel::get_ProductType);
-        record.productId = id;
-        record.productType = type;
+        ProductLabelTexts label = productLabelOf(phone_.product());
+        record.productId = label.productId.value_or(std::string());
+        record.productType = label.productType.value_or(std::string());
     } catch (const ComError& failure) {
         record.identityError = comErrorText(failure);
     }

@@ -4,6 +4,7 @@
 
 #include "core/ErrorCode.h"
 #include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
 #include "driver/PhoneRun.h"
 
 namespace quarn {
@@ -12,10 +13,6 @@ namespace {
 
 constexpr LONG kPowerUp = 1;
 constexpr const wchar_t* kQm7Platform = L"QM7";
-
-ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_ControlServices), &IControlServices::get_ModeControl);
-}
 
 } // namespace
 
@@ -60,8 +57,11 @@ void PhoneRun::restoreSafeState() {
     }
     if (changes.inFlashMode) {
         attempt("restarting the phone from flash mode.", "Phone restarted.", [&] {
+            // Cleared just before the restart, after the calls that reach it:
+            // a station told of it then puts it back if the restart never ends.
+            auto modeControl = modeControlOf(product);
             changes.inFlashMode = false;
-            call(modeControlOf(product), &IModeControl::Restart);
+            call(modeControl, &IModeControl::Restart);
             phone_.waitForOnline(screen_);
         });
     }

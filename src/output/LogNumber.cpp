@@ -1,5 +1,6 @@
 #include "output/LogNumber.h"
 
+#include "core/ErrorCode.h"
 #include "core/LogNaming.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSearch.h"
@@ -13,11 +14,10 @@ namespace quarn {
 
 namespace {
 
-constexpr int kRingSize = 100;
-
 std::string followingNumber(const std::string& number) {
     char text[8];
-    std::snprintf(text, sizeof text, "%02d", (std::atoi(number.c_str()) + 1) % kRingSize);
+    std::snprintf(text, sizeof text, "%02d",
+                  (std::atoi(number.c_str()) + 1) % static_cast<int>(kLogRingSize));
     return text;
 }
 
@@ -82,7 +82,8 @@ std::vector<FoundFile> logsByStart(const std::string& logFolder) {
 LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& listFolder) {
     const std::string ringNumber = nextLogNumber(logsByStart(logFolder));
     std::string number = ringNumber;
-    for (int tried = 0; tried < kRingSize; ++tried, number = followingNumber(number)) {
+    std::size_t tried = 0;
+    for (; tried < kLogRingSize; ++tried, number = followingNumber(number)) {
         HANDLE listNames = holdListNames(listFolder, number);
         if (!listNames)
             continue; // a running quarn writes its lists under this number here
@@ -104,6 +105,14 @@ LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& l
             break;
         // Another quarn made it between the delete and the creation.
     }
+    // Every number is a running quarn's: taking one would write into its log
+    // and lists.
+    if (tried == kLogRingSize)
+        throw ErrorCode(kNoFreeLogNumber,
+                        "No number of the log ring (00 to 99) is free: running quarns "
+                        "hold every one, in the log folder " +
+                            logFolder + " or for their lists in " + listFolder +
+                            ". A run never logs into another's log.");
     // Nothing could be held: the ring's number, as before; its lines are
     // lost the same way if the folder cannot be written.
     return {ringNumber, nullptr};

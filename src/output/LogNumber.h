@@ -23,7 +23,8 @@ struct LogNumberClaim {
 // that of two quarns taking the same number at once one goes on to the next.
 // The number also names the run's lists in `listFolder`, which quarns with
 // other log folders may share: a number whose list names a running quarn
-// holds there is skipped as well.
+// holds there is skipped as well. Raises ErrorCode kNoFreeLogNumber when
+// running quarns hold every number of the ring.
 LogNumberClaim claimLogNumber(const std::string& logFolder, const std::string& listFolder);
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "core/ChildCommandLine.h"
+
 #include <vector>
 
 namespace quarn {
@@ -37,12 +39,19 @@ std::unique_ptr<ChildProcess> ChildProcess::startThisProgram(const std::string& 
     startup.hStdError = nul.get();
     // The program's path has no quote in it: quoted as it is.
     std::wstring commandLine = L"\"" + thisProgram() + L"\" " + wideFromAnsi(arguments);
+    // A longer line would reach the process cut, or not at all.
+    if (commandLine.size() > kMaxCommandLineLength)
+        return nullptr;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process))
         return nullptr;
     CloseHandle(process.hThread);
     return std::make_unique<ChildProcess>(process.hProcess);
+}
+
+std::size_t ChildProcess::thisProgramPathLength() {
+    return thisProgram().size();
 }
 
 std::optional<DWORD> ChildProcess::exitCode() const {

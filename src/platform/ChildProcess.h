@@ -17,8 +17,11 @@ class ChildProcess {
     // Starts this program again with `commandLine` (its arguments, quoted;
     // the program's path is put in front). Its standard input and output go
     // to NUL: the station shows what it reports over its pipe. None when it
-    // could not be started.
+    // could not be started, or its command line would be longer than a
+    // process can be given (kMaxCommandLineLength).
     static std::unique_ptr<ChildProcess> startThisProgram(const std::string& arguments);
+    // The length of this program's path, which goes in front of `arguments`.
+    static std::size_t thisProgramPathLength();
 
     HANDLE handle() const { return process_.get(); }
     bool ended() const { return WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }

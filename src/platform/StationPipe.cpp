@@ -54,7 +54,10 @@ bool StationPipe::waitForPeer(HANDLE process, DWORD milliseconds) {
     bool connected = false;
     if (ConnectNamedPipe(handle_.get(), &overlapped)) {
         connected = true;
-    } else if (GetLastError() == ERROR_PIPE_CONNECTED) {
+    } else if (GetLastError() == ERROR_PIPE_CONNECTED || GetLastError() == ERROR_NO_DATA) {
+        // ERROR_NO_DATA: the phone process opened the pipe, wrote and closed
+        // it before this call (it ended at once): what it wrote is still
+        // there to be read.
         connected = true;
     } else if (GetLastError() == ERROR_IO_PENDING) {
         const HANDLE waits[] = {overlapped.hEvent, process};

@@ -24,8 +24,10 @@ class StationPipe {
     // such pipe, or it has its phone already.
     static std::unique_ptr<StationPipe> open(const std::string& name);
 
-    // The station's end: waits until the phone process has opened the pipe;
-    // false when `process` ended first or `milliseconds` passed.
+    // The station's end: waits until the phone process has opened the pipe
+    // (also when it has closed it again since: what it wrote is read then);
+    // false when `process` ended first, `milliseconds` passed (INFINITE for
+    // no limit) or cancelRead was called.
     bool waitForPeer(HANDLE process, DWORD milliseconds);
 
     // Writes `line` and a line feed in one write; false when the pipe is
@@ -34,7 +36,7 @@ class StationPipe {
     // The next line, without its line feed; none once the pipe is broken or
     // closed, or the read was cancelled.
     std::optional<std::string> readLine();
-    // Ends a read under way on another thread.
+    // Ends a read or a wait for the peer under way on another thread.
     void cancelRead();
 
     explicit StationPipe(HANDLE handle) : handle_(handle) {}

@@ -66,6 +66,35 @@ std::optional<std::uint64_t> fileWriteTime(const std::string& path) {
            data.ftLastWriteTime.dwLowDateTime;
 }
 
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file.isOpen() || !GetFileSizeEx(file.get(), &size) ||
+        static_cast<std::uint64_t>(size.QuadPart) > limit)
+        return std::nullopt;
+    std::string content(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr) ||
+        read != content.size())
+        return std::nullopt;
+    return content;
+}
+
+bool putBackFile(const std::string& path, const std::string& content, std::uint64_t writeTime) {
+    if (!writeWholeFile(path, content))
+        return false;
+    // The file as it was, with its time; a time that cannot be set stays now.
+    FileHandle file(CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const FILETIME time{static_cast<DWORD>(writeTime), static_cast<DWORD>(writeTime >> 32)};
+    if (file.isOpen())
+        SetFileTime(file.get(), nullptr, nullptr, &time);
+    return true;
+}
+
 bool removeFile(const std::string& path) {
     return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

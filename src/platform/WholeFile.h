@@ -23,6 +23,16 @@ bool replaceWholeFile(const std::string& path, const std::string& content);
 // The last-write time of the file at `path`; absent when there is none.
 std::optional<std::uint64_t> fileWriteTime(const std::string& path);
 
+// The whole content of the file at `path`, read while others may hold it
+// open; absent when there is none, it cannot be read, or it is larger than
+// `limit` bytes.
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t limit);
+
+// Puts `content` back under `path` as writeWholeFile writes it, with the
+// last-write time `writeTime` that it had; false when it could not be
+// written (then nothing is left under `path`).
+bool putBackFile(const std::string& path, const std::string& content, std::uint64_t writeTime);
+
 // Deletes the file at `path`; false when it is still there.
 bool removeFile(const std::string& path);
 

@@ -15,6 +15,11 @@ CallCheckpointScope::~CallCheckpointScope() {
     installed = previous_;
 }
 
+void detail::beforeCall(const ApiCall& call) {
+    if (installed)
+        installed->beforeCall(call);
+}
+
 void detail::afterCall() {
     if (installed)
         installed->afterCall();

@@ -2,13 +2,26 @@
 
 // A point after every Product API call that returned successfully, where the
 // run may be stopped: the checkpoint may raise. Results are already owned by
-// then, so nothing leaks when it does.
+// then, so nothing leaks when it does. The checkpoint also hears of each
+// call as it starts (it must not raise there).
+
+#include <guiddef.h>
+
+#include <cstddef>
 
 namespace quarn {
 
-// What a run does after each of its Product API calls.
+// A Product API call: the interface and the method's place in its table of
+// methods (productapi/ApiCallName gives it its name).
+struct ApiCall {
+    const IID* iid = nullptr;
+    std::size_t slot = 0;
+};
+
+// What a run does before and after each of its Product API calls.
 class CallCheckpoint {
   public:
+    virtual void beforeCall(const ApiCall& /*call*/) {}
     virtual void afterCall() = 0;
 
   protected:
@@ -30,6 +43,7 @@ class CallCheckpointScope {
 };
 
 namespace detail {
+void beforeCall(const ApiCall& call);
 void afterCall();
 } // namespace detail
 

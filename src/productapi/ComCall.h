@@ -17,6 +17,8 @@
 #include "productapi/TextConversion.h"
 #include "productapi/Timing.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -101,6 +103,17 @@ T raw(T value) {
     return value;
 }
 
+// The method's place in its interface's table of methods: a pointer to a
+// virtual member function holds the method's offset in the table plus one
+// (the Itanium C++ ABI, which MinGW's g++ follows).
+template <class M>
+std::size_t methodSlot(M method) {
+    static_assert(sizeof(M) == 2 * sizeof(std::uintptr_t));
+    std::uintptr_t words[2];
+    std::memcpy(words, &method, sizeof words);
+    return (words[0] & 1) != 0 ? (words[0] - 1) / sizeof(void*) : SIZE_MAX;
+}
+
 template <class I, class M, class... A>
 void invoke(I* object, M method, A&&... args) {
     using C = typename MethodTraits<M>::Class;
@@ -108,6 +121,7 @@ void invoke(I* object, M method, A&&... args) {
     if (!object)
         throw ComError(E_POINTER);
     C* target = object;
+    beforeCall(ApiCall{&__uuidof(C), methodSlot(method)});
     QUARN_TIMED_CALL(__uuidof(C));
     HRESULT hr = (target->*method)(raw(args)...);
     if (FAILED(hr))

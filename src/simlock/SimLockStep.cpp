@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
+#include "productapi/ProductServices.h"
 #include "simlock/RdCertificate.h"
 #include "simlock/SimLockDataFile.h"
 #include "steps/PackageFacts.h"
@@ -44,10 +45,6 @@ Variant simLockParameters() {
     constexpr std::int8_t head[] = {1, 0, 0, 0, 2, 0, 0, 0};
     std::copy(std::begin(head), std::end(head), parameters.begin());
     return makeSignedByteArray(parameters);
-}
-
-ComPtr<IModeControl> modeControlOf(const ComPtr<IProduct>& product) {
-    return get(get(product, &IProduct::get_ControlServices), &IControlServices::get_ModeControl);
 }
 
 ComPtr<IStateServices> stateOf(const ComPtr<IProduct>& product) {
@@ -162,14 +159,15 @@ void SimLockStep::restartAfterFailure() {
 
 // Some failures leave the phone changed (the failure handling undoes flash
 // mode only, and only when it can): the log says what the phone was left in,
-// so the phone is not sent on as it is.
+// so the phone is not sent on as it is (a station's console shows it too).
 void SimLockStep::logStateLeftBehind() {
     if (phoneInFlashMode_)
-        logOnly("WARNING: The phone was left in flash mode.");
+        c_.screen.logWarning("WARNING: The phone was left in flash mode.");
     if (certificateInPhone_)
-        logOnly("WARNING: The R&D certificate written for the SIM lock was left in the phone.");
+        c_.screen.logWarning(
+            "WARNING: The R&D certificate written for the SIM lock was left in the phone.");
     if (phoneInLocalMode_)
-        logOnly("WARNING: The phone was left in Local mode.");
+        c_.screen.logWarning("WARNING: The phone was left in Local mode.");
 }
 
 void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
@@ -184,8 +182,7 @@ void SimLockStep::writeQm7SimLock(const std::string& simLockPath,
         status("Product is not R&D certified.");
         if (options().rdCertificatePath.empty())
             c_.screen.fail(kNotRdCertified, "No R&D Certificate specified.");
-        call(get(get(product_, &IProduct::get_ControlServices), &IControlServices::get_Commands),
-             &ICommands::Execute, kTraceOnCommand);
+        call(commandsOf(product_), &ICommands::Execute, kTraceOnCommand);
         status("Switching to flash mode.");
         enterFlashMode();
         inFlashMode_ = true;

@@ -28,6 +28,16 @@ void Phone::release() {
     product_.reset();
 }
 
+PhoneChangeSet Phone::made() const {
+    PhoneChangeSet made;
+    made.set(PhoneChange::flasher, static_cast<bool>(changes_.flasher));
+    made.set(PhoneChange::flashMode, changes_.inFlashMode);
+    made.set(PhoneChange::rdCertificate, static_cast<bool>(changes_.rdCertificateEraser));
+    made.set(PhoneChange::poweredDown, changes_.poweredDown);
+    made.set(PhoneChange::sharing, connection_.sharingStarted);
+    return made;
+}
+
 void Phone::waitForOnline(VariantScreen& screen) {
     try {
         get(productModeOf(product_), &IProductMode::WaitForOnline, onlineTimeoutMs_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PhoneChangeSet.h"
 #include "productapi/ComPtr.h"
 #include "steps/Stopping.h"
 
@@ -32,6 +33,9 @@ class Phone {
     const ComPtr<IProduct>& product() const { return product_; }
     PhoneConnection& connection() { return connection_; }
     PhoneChanges& changes() { return changes_; }
+    // What the phone holds of the run's changes, sharing included, as a
+    // station is told it.
+    PhoneChangeSet made() const;
 
     // Waits until the phone is online; shows the error line on `screen` and
     // raises ErrorCode 32 when it is not.

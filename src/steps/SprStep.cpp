@@ -9,6 +9,7 @@
 #include "platform/WholeFile.h"
 #include "productapi/ComCall.h"
 #include "productapi/ComError.h"
+#include "productapi/ProductServices.h"
 #include "steps/CertificationStatus.h"
 #include "steps/DataItemStatus.h"
 #include "steps/PackageFacts.h"
@@ -25,27 +26,13 @@ namespace {
 
 constexpr const char* kVerificationProfile = "SimpleProductVerification";
 
-// A label text of the phone; none when the Product API gives an absent text.
-std::optional<std::string> labelText(const ComPtr<IProductLabel>& label,
-                                     HRESULT (STDMETHODCALLTYPE IProductLabel::*read)(BSTR*)) {
-    Bstr text;
-    call(label, read, text.put());
-    if (text.isNull())
-        return std::nullopt;
-    return toNarrow(text);
-}
-
 // The SPR file's name from the phone's label texts, which the variant's
 // record keeps. Without one of them the name would be the same for every
 // phone ("_.spr" without both): none, and the texts that are missing.
 std::optional<std::string> sprFileName(VariantContext& c, std::string& missing) {
-    ComPtr<IStateServices> state = get(c.phone.product(), &IProduct::get_StateServices);
-    ComPtr<IIdentityServices> identity = get(state, &IStateServices::get_IdentityServices);
-    ComPtr<IProductLabel> productLabel =
-        getAs<IProductLabel>(identity, &IIdentityServices::get_Identity);
-    const std::optional<std::string> id = labelText(productLabel, &IProductLabel::get_ProductId);
-    const std::optional<std::string> type =
-        labelText(productLabel, &IProductLabel::get_ProductType);
+    const ProductLabelTexts label = productLabelOf(c.phone.product());
+    const std::optional<std::string>& id = label.productId;
+    const std::optional<std::string>& type = label.productType;
     if (type)
         c.record.productType = type;
     if (id)
@@ -59,21 +46,51 @@ std::optional<std::string> sprFileName(VariantContext& c, std::string& missing) 
     return sprFileNameFrom(*type, *id, c.options.swVersionInSprName, c.facts.swVersion);
 }
 
-// Removes the SPR file of a step that did not complete, when the step wrote
-// it (its last-write time is not the one from before the step).
-void removeUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
-                             std::optional<std::uint64_t> writeTimeBefore) {
-    const auto writeTime = fileWriteTime(sprPath);
-    // A file that the step did not touch is not its to remove.
-    if (!writeTime || writeTime == writeTimeBefore)
-        return;
+// What the SPR path held before the step: what is there after it is the
+// step's only where it differs.
+struct SprFileBefore {
+    std::optional<std::uint64_t> writeTime; // none: no file was there
+    std::optional<std::string> content;     // none: no file, or it could not be read
+};
+
+// An SPR file is a few kilobytes; one far larger is not kept in memory.
+constexpr std::uint64_t kKeptSprFileLimit = 64ull << 20;
+
+SprFileBefore sprFileBefore(const std::string& sprPath) {
+    return {fileWriteTime(sprPath), readWholeFile(sprPath, kKeptSprFileLimit)};
+}
+
+// Undoes what a step that did not complete wrote, and only that: a file that
+// was there before it (an earlier package's, an earlier run's) is put back as
+// it was; one that the step made is removed. A file that the step did not
+// touch stays (by its content, or by its last-write time where it could not
+// be read).
+void undoUnfinishedSprFile(VariantContext& c, const std::string& sprPath,
+                           const SprFileBefore& before) {
+    if (before.content) {
+        if (readWholeFile(sprPath, kKeptSprFileLimit) == before.content)
+            return;
+    } else {
+        const auto writeTime = fileWriteTime(sprPath);
+        if (!writeTime || writeTime == before.writeTime)
+            return;
+    }
     c.record.sprFile.reset();
+    if (before.content && putBackFile(sprPath, *before.content, *before.writeTime)) {
+        c.screen.log("The SPR step did not complete: the SPR file that was there before it is "
+                     "put back (" +
+                     sprPath + ").");
+        return;
+    }
+    const std::string notPutBack =
+        before.content ? " The SPR file that was there before it could not be put back." : "";
     if (removeFile(sprPath))
-        c.screen.log("The SPR step did not complete: SPR file removed (" + sprPath + ").");
+        c.screen.log("The SPR step did not complete: SPR file removed (" + sprPath + ")." +
+                     notPutBack);
     else
         c.screen.log("WARNING: The SPR step did not complete, and its SPR file could not "
                      "be removed (" +
-                     sprPath + ").");
+                     sprPath + ")." + notPutBack);
 }
 
 } // namespace
@@ -127,14 +144,14 @@ void SprStep::generate(VariantContext& c, const std::string& sprPath) {
     const std::string writtenKey = upperCase(sprPath);
     if (written_.count(writtenKey) > 0) {
         c.record.sprFileOverwritten = true;
-        c.screen.noticeLine(
+        c.screen.warningLine(
             c.screen.label() +
             "WARNING: The SPR file written earlier in this run is replaced: " + sprPath);
     }
     // From here on, an SPR step that does not complete (a failure, a stop)
-    // leaves no SPR file: it could claim what was not done.
-    const auto timeBefore = fileWriteTime(sprPath);
-    OnEarlyEnd removeUnfinished([&] { removeUnfinishedSprFile(c, sprPath, timeBefore); });
+    // leaves no SPR file of its own: it could claim what was not done.
+    const SprFileBefore before = sprFileBefore(sprPath);
+    OnEarlyEnd removeUnfinished([&] { undoUnfinishedSprFile(c, sprPath, before); });
     call(generator, &ISprGenerator::Generate, sprPath, items, 0);
     c.record.sprFile = sprPath;
     if (checkDataItemStatus(items, c.screen)) {

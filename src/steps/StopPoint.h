@@ -27,16 +27,33 @@ class StopPoint final : public CallCheckpoint {
     // The power-down pause, ended early by a stop at once.
     void pauseUnlessStopped(unsigned long milliseconds);
 
-    void afterCall() override { checkForStop(); }
+    void beforeCall(const ApiCall& call) override {
+        if (callStarting_)
+            callStarting_(call);
+    }
+    void afterCall() override {
+        if (callReturned_)
+            callReturned_();
+        checkForStop();
+    }
 
     // Called at every stop point, also while a pause lasts: a station's
     // phone tells its station that it is alive.
     void setSignOfLife(std::function<void()> alive) { alive_ = std::move(alive); }
+    // Called as each Product API call of the run starts and as it returns:
+    // a station's phone tells its station what the phone holds and which
+    // call is under way.
+    void watchCalls(std::function<void(const ApiCall&)> starting, std::function<void()> returned) {
+        callStarting_ = std::move(starting);
+        callReturned_ = std::move(returned);
+    }
 
   private:
     VariantScreen& screen_;
     StopState state_;
     std::function<void()> alive_;
+    std::function<void(const ApiCall&)> callStarting_;
+    std::function<void()> callReturned_;
 };
 
 } // namespace quarn

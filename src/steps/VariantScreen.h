@@ -6,6 +6,7 @@
 #include "steps/ProgressView.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quarn {
@@ -79,10 +80,30 @@ class VariantScreen {
         saveStatusPosition();
     }
 
+    // A warning ("NAME (i/n) : WARNING: ..."), as a notice line or only in
+    // the log; a station's phone also tells its station (setWarningSink).
+    void warningLine(const std::string& text) {
+        noticeLine(text);
+        tellWarning(text);
+    }
+    void logWarning(const std::string& text) {
+        log(text);
+        tellWarning(label() + text);
+    }
+    void setWarningSink(std::function<void(const std::string&)> sink) {
+        warningSink_ = std::move(sink);
+    }
+
   private:
+    void tellWarning(const std::string& text) {
+        if (warningSink_)
+            warningSink_(text);
+    }
+
     const LogFile& log_;
     StatusConsole& console_;
     ProgressView progress_;
+    std::function<void(const std::string&)> warningSink_;
 };
 
 } // namespace quarn

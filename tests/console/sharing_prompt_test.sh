@@ -74,10 +74,10 @@ tmux -L "$socket" send-keys -t prompt Enter
 tmux -L "$socket" send-keys -t prompt x
 tmux -L "$socket" send-keys -t prompt Escape
 
-# The port is held now: a second run cannot share it.
+# The port is held now: a second run, on a phone of its own, cannot share it.
 set +e
 second=$(cd "$work" && PRODUCTAPI_SIM_JOURNAL= wine "$exe" -v "$vpl" -sf -ss -sv \
-    -pl "$second_log" -cs $port,r,1 </dev/null 2>&1)
+    -pl "$second_log" -c "USB DEVICE_INDEX:2" -cs $port,r,1 </dev/null 2>&1)
 code=$?
 set -e
 [ $code -eq 35 ] || fail "second run on a taken port ended with $code: $second"

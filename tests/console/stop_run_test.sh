@@ -19,20 +19,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 tmux_start() {
     local folder=$1
     shift
-    local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
-    local a
-    for a in "$@"; do
-        command+=" '${a//\'/\'\\\'\'}'"
-    done
-    command+="; echo QUARN-EXIT=\$?; sleep 600"
     tmux_stop
     : >"$folder/journal.txt"
-    tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
-}
-
-tmux_wait_end() {
-    tmux_wait_for 'QUARN-EXIT=[0-9]+' "${1:-120}"
-    tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
+    tmux_env="PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")'" tmux_launch "$folder" "$@"
 }
 
 # The journal line numbers of the lines that start with $2 in file $1.

@@ -53,6 +53,19 @@ win_path() {
     fail "winepath cannot convert $1"
 }
 
+# quarn_command FOLDER ARGS...: the pane's command that runs quarn in FOLDER
+# with $tmux_env, prints its exit code and keeps the pane.
+quarn_command() {
+    local folder=$1
+    shift
+    local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
+    local a
+    for a in "$@"; do
+        command+=" '${a//\'/\'\\\'\'}'"
+    done
+    echo "$command; echo QUARN-EXIT=\$?; sleep 600"
+}
+
 # tmux_run FOLDER ARGS...: starts quarn in FOLDER and waits (at most 120 s)
 # until it has ended; its exit code is then in $tmux_exit. The tmux server
 # does not pass our environment on: $tmux_env (NAME='value' pairs) adds to it.
@@ -67,12 +80,8 @@ tmux_run() {
 tmux_start_run() {
     local folder=$1
     shift
-    local command="cd '$folder' && ${tmux_env:-} WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='$WINEDLLOVERRIDES' wine '$QUARN_BUILD_DIR/bin/quarn.exe'"
-    local a try
-    for a in "$@"; do
-        command+=" '${a//\'/\'\\\'\'}'"
-    done
-    command+="; echo QUARN-EXIT=\$?; sleep 600"
+    local command try
+    command=$(quarn_command "$folder" "$@")
     for ((try = 1; try <= start_tries; try++)); do
         tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y 30 "$command"
         # The banner, or the end of a start that ran nothing.
@@ -95,6 +104,19 @@ tmux_wait_run() {
 }
 
 banner='Trevik Product Verification File Generator'
+
+# tmux_launch FOLDER ARGS...: starts quarn in FOLDER in a pane of $tmux_width x
+# ${tmux_height:-30} with $tmux_env, and returns at once; tmux_wait_end waits
+# for its end and fills $tmux_exit.
+tmux_launch() {
+    tmux -L "$tmux_socket" new-session -d -s "$tmux_pane" -x "$tmux_width" -y "${tmux_height:-30}" \
+        "$(quarn_command "$@")"
+}
+
+tmux_wait_end() {
+    tmux_wait_for 'QUARN-EXIT=[0-9]+' "${1:-120}"
+    tmux_exit=$(tmux_screen | grep -oE 'QUARN-EXIT=[0-9]+' | cut -d= -f2)
+}
 
 # tmux_poll SOURCE PATTERN SECONDS: true as soon as what SOURCE prints
 # (tmux_screen or tmux_history) matches PATTERN, false when it did not in time.

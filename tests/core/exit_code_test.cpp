@@ -21,11 +21,11 @@ static_assert(!std::is_constructible_v<ErrorCode, int, std::string>);
 static_assert(!std::is_constructible_v<ErrorCode, std::uint32_t>);
 static_assert(std::is_constructible_v<ErrorCode, ExitCode>);
 
-// The codes of the README: 0 to 52 but 28. A number that is none of them,
+// The codes of the README: 0 to 54 but 28. A number that is none of them,
 // the Product API's HRESULTs among them (also one whose low bits are a code,
 // as a Linux shell sees it through Wine), is no exit code.
 TEST(ExitCodes, EveryCodeIsFoundByItsNumberAndNoOtherNumberIs) {
-    for (std::uint32_t number = 0; number <= 52; ++number) {
+    for (std::uint32_t number = 0; number <= 54; ++number) {
         const std::optional<ExitCode> code = exitCodeOf(number);
         if (number == 28) {
             EXPECT_FALSE(code);
@@ -35,14 +35,14 @@ TEST(ExitCodes, EveryCodeIsFoundByItsNumberAndNoOtherNumberIs) {
         EXPECT_EQ(static_cast<std::uint32_t>(*code), number);
     }
     for (std::uint32_t number :
-         {53u, 255u, 261u, 0x80004005u, 0x80070005u, 0x80000020u, 0x8000FFFFu, 0xFFFFFFFFu})
+         {55u, 255u, 261u, 0x80004005u, 0x80070005u, 0x80000020u, 0x8000FFFFu, 0xFFFFFFFFu})
         EXPECT_FALSE(exitCodeOf(number)) << std::hex << number;
 }
 
 // Every message is plain: no line break around it, no "ERROR: " of its own;
 // the form is the entry point's alone. Codes without a message show nothing.
 TEST(ExitCodes, MessagesArePlainTexts) {
-    for (std::uint32_t number = 0; number <= 52; ++number) {
+    for (std::uint32_t number = 0; number <= 54; ++number) {
         const std::optional<ExitCode> code = exitCodeOf(number);
         if (!code)
             continue;

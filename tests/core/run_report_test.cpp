@@ -193,6 +193,47 @@ TEST(RunReport, VariantRecordOfASuccessAndOfAFailure) {
     EXPECT_EQ(Json::parse(lines.variant(failed))["spr_file_overwritten"], true);
 }
 
+// A station's phone whose process ended mid-package: its record says what
+// the process had changed, what was put back and what is left; run_end names
+// the phones left changed.
+TEST(RunReport, WhatAPutBackUndidAndLeft) {
+    VariantRecord failed;
+    failed.time = at(9, 2, 0, 0);
+    failed.package = "b.vpl";
+    failed.position = 1;
+    failed.count = 1;
+    failed.failure = ReportFailure{49, "The phone process ended unexpectedly, exit code 9."};
+    PutBackReport putBack;
+    putBack.changes.set(PhoneChange::rdCertificate);
+    putBack.changes.set(PhoneChange::flashMode);
+    putBack.changes.set(PhoneChange::flasher);
+    putBack.putBack.set(PhoneChange::flashMode);
+    putBack.left.set(PhoneChange::rdCertificate);
+    putBack.errorText = "Erase refused: caf\xE9 (0x80004005)";
+    failed.putBack = putBack;
+    EXPECT_EQ(Json::parse(lines.variant(failed))["put_back"],
+              Json::parse(R"j({"changes": ["rd_certificate", "flash_mode", "flasher"],
+                  "put_back": ["flash_mode"], "left": ["rd_certificate"],
+                  "error_text": "Erase refused: café (0x80004005)"})j"));
+    // Everything put back: nothing left, no reason.
+    failed.putBack = PutBackReport{putBack.changes, putBack.changes.undoable(), {}, {}};
+    EXPECT_EQ(Json::parse(lines.variant(failed))["put_back"],
+              Json::parse(R"j({"changes": ["rd_certificate", "flash_mode", "flasher"],
+                  "put_back": ["rd_certificate", "flash_mode"], "left": []})j"));
+    failed.putBack.reset();
+    EXPECT_FALSE(Json::parse(lines.variant(failed)).contains("put_back"));
+
+    RunEndRecord end;
+    end.time = at(10, 0, 0, 0, 0);
+    end.variantCount = 1;
+    end.failed = 1;
+    EXPECT_FALSE(Json::parse(lines.runEnd(end)).contains("phones_left_changed"));
+    end.phonesLeftChanged.push_back({2, "BUS_NAME:USB SERIAL_NUM:caf\xE9", putBack.left});
+    EXPECT_EQ(Json::parse(lines.runEnd(end))["phones_left_changed"],
+              Json::parse(R"j([{"number": 2, "connection": "BUS_NAME:USB SERIAL_NUM:café",
+                  "left": ["rd_certificate"]}])j"));
+}
+
 TEST(RunReport, RunEndCountsRateAndEarlyEnd) {
     RunEndRecord end;
     end.time = at(10, 0, 0, 0, 0);

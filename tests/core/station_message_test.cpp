@@ -83,6 +83,34 @@ TEST(StationMessages, EveryKindArrivesAsItWasSent) {
     m = message(Kind::stopAtOnce);
     m.text = "ctrl_break";
     add(m);
+    m = message(Kind::identity);
+    m.productType = "RM-1234";
+    m.productId = "K\xE4" + kHighBytes;
+    add(m);
+    m.productType.clear();
+    m.productId.clear();
+    add(m);
+    m = message(Kind::identityChecked);
+    add(m);
+    m.text = "It answers with the identity of Phone 1 USB DEVICE_INDEX:1 (RM-1234 00).";
+    add(m);
+    m = message(Kind::changes);
+    m.changes.set(PhoneChange::rdCertificate);
+    m.changes.set(PhoneChange::poweredDown);
+    add(m);
+    add(message(Kind::changes)); // nothing left
+    m = message(Kind::warning);
+    m.text =
+        "P2 (2/9) : WARNING: The SPR file written earlier in this run is replaced: " + kHighBytes;
+    add(m);
+    m = message(Kind::call);
+    m.text = "IFlasher.Flash";
+    add(m);
+    add(message(Kind::call)); // between calls
+    m = message(Kind::bye);
+    m.code = 0x80004005u;
+    m.text = "Erase refused (0x80004005)";
+    add(m);
 
     for (const StationMessage& s : sent) {
         const std::string line = stationMessageLine(s);
@@ -102,6 +130,9 @@ TEST(StationMessages, EveryKindArrivesAsItWasSent) {
         EXPECT_EQ(got->colour, s.colour);
         EXPECT_EQ(got->record, s.record);
         EXPECT_EQ(got->csvRow, s.csvRow);
+        EXPECT_EQ(got->productType, s.productType);
+        EXPECT_EQ(got->productId, s.productId);
+        EXPECT_EQ(got->changes, s.changes);
     }
 }
 
@@ -128,8 +159,17 @@ TEST(StationMessages, LinesThatAreNoMessageAreRefused) {
         "{\"kind\":\"left\",\"code\":4294967296}",
         "{\"kind\":\"left\",\"code\":-5}",
         "{\"kind\":\"status\",\"text\":\"x\",\"colour\":\"blue\"}",
+        "{\"kind\":\"identity\",\"product_type\":\"RM-1234\"}",
+        "{\"kind\":\"identity\",\"product_type\":\"RM-1234\",\"product_id\":0}",
         // A character that is no code page byte.
         "{\"kind\":\"hello\",\"text\":\"\\u20ac\"}",
+        // Changes that are no list of known changes.
+        "{\"kind\":\"changes\"}",
+        "{\"kind\":\"changes\",\"changes\":\"flash_mode\"}",
+        "{\"kind\":\"changes\",\"changes\":[\"flash_mode\",\"bootloader\"]}",
+        "{\"kind\":\"changes\",\"changes\":[1]}",
+        "{\"kind\":\"call\"}",
+        "{\"kind\":\"warning\",\"text\":false}",
     };
     for (const char* line : lines)
         EXPECT_FALSE(parseStationMessage(line).has_value()) << line;
@@ -189,6 +229,81 @@ TEST(StationMessages, TheStationLinkArgument) {
         EXPECT_FALSE(parseStationLink(text).has_value()) << text;
 }
 
+// What a phone process may leave on its phone, by name; only what another
+// process can undo is asked of a put-back.
+TEST(PhoneChanges, KeysTextsAndWhatAnotherProcessCanUndo) {
+    struct Case {
+        std::vector<PhoneChange> changes;
+        std::vector<std::string> keys;
+        const char* text;
+        std::vector<PhoneChange> undoable;
+    };
+    using C = PhoneChange;
+    const Case cases[] = {
+        {{}, {}, "nothing", {}},
+        {{C::rdCertificate}, {"rd_certificate"}, "the R&D certificate", {C::rdCertificate}},
+        {{C::flashMode, C::rdCertificate},
+         {"rd_certificate", "flash_mode"},
+         "the R&D certificate, flash mode",
+         {C::rdCertificate, C::flashMode}},
+        {{C::poweredDown, C::sharing},
+         {"powered_down", "sharing"},
+         "the power-down, connection sharing",
+         {C::poweredDown}},
+        // A flash session and sharing end with the process that began them.
+        {{C::flasher, C::sharing},
+         {"flasher", "sharing"},
+         "the flash session, connection sharing",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PhoneChangeSet set;
+        for (PhoneChange change : c.changes)
+            set.set(change);
+        PhoneChangeSet undoable;
+        for (PhoneChange change : c.undoable)
+            undoable.set(change);
+        EXPECT_EQ(set.keys(), c.keys);
+        EXPECT_EQ(phoneChangesText(set), c.text);
+        EXPECT_EQ(set.undoable(), undoable);
+        EXPECT_EQ(PhoneChangeSet::fromKeys(c.keys), set);
+        EXPECT_EQ(set.empty(), c.changes.empty());
+    }
+    EXPECT_FALSE(PhoneChangeSet::fromKeys({"flash_mode", "FLASH_MODE"}).has_value());
+    EXPECT_FALSE(PhoneChangeSet::fromKeys({""}).has_value());
+}
+
+TEST(StationMessages, ThePutBackOrder) {
+    PutBackOrder order;
+    order.pipeName = "\\\\.\\pipe\\quarn-putback-12-2-99";
+    order.changes.set(PhoneChange::rdCertificate);
+    order.changes.set(PhoneChange::poweredDown);
+    // A connection string may hold the separator; it comes last.
+    order.connection = "BUS_NAME:USB SERIAL_NUM:A|B" + kHighBytes;
+    order.logFile = "C:\\logs\\quarn_02.log";
+    order.productApiPath = "";
+    order.onlineTimeoutMs = 40000;
+    const std::optional<PutBackOrder> back = parsePutBackOrder(putBackOrderText(order));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->pipeName, order.pipeName);
+    EXPECT_EQ(back->changes, order.changes);
+    EXPECT_EQ(back->connection, order.connection);
+    EXPECT_EQ(back->logFile, order.logFile);
+    EXPECT_EQ(back->productApiPath, "");
+    EXPECT_EQ(back->onlineTimeoutMs, 40000);
+    order.productApiPath = "C:\\api\\pa_root.dll";
+    EXPECT_EQ(parsePutBackOrder(putBackOrderText(order))->productApiPath, order.productApiPath);
+
+    for (const char* text :
+         {"", "pipe", "pipe|rd_certificate|0|log|", "|rd_certificate|0|log||USB",
+          "pipe||0|log||USB", "pipe|bootloader|0|log||USB", "pipe|rd_certificate,|0|log||USB",
+          "pipe|rd_certificate||log||USB", "pipe|rd_certificate|-1|log||USB",
+          "pipe|rd_certificate|1e3|log||USB", "pipe|rd_certificate|1234567890|log||USB",
+          "pipe|rd_certificate|0|||USB"})
+        EXPECT_FALSE(parsePutBackOrder(text).has_value()) << text;
+}
+
 // The rules by which CommandLineToArgvW splits a command line: 2n
 // backslashes before a quote give n and the quote delimits, 2n+1 give n and
 // a literal quote, backslashes elsewhere are literal.
@@ -224,15 +339,13 @@ TEST(PhoneCommandLine, TheListOfPhonesGivesWayToThePhonesConnection) {
                                               "-po",
                                               "C:\\out dir\\"};
     const StationLinkArgument link{"\\\\.\\pipe\\quarn-station-1-2-3", 2, "run-id", "05"};
-    const std::vector<std::string> expected = {"-v",
-                                               "C:\\My \"pkgs\" dir\\*.vpl",
-                                               "-c",
-                                               "BUS_NAME:USB DEVICE_INDEX:2",
-                                               "-a",
-                                               "-po",
-                                               "C:\\out dir\\",
-                                               "-stationlink",
-                                               "\\\\.\\pipe\\quarn-station-1-2-3|2|run-id|05"};
+    // The link first: a line cut short would still be the station's phone.
+    const std::vector<std::string> expected = {
+        "-stationlink", "\\\\.\\pipe\\quarn-station-1-2-3|2|run-id|05",
+        "-v",           "C:\\My \"pkgs\" dir\\*.vpl",
+        "-c",           "BUS_NAME:USB DEVICE_INDEX:2",
+        "-a",           "-po",
+        "C:\\out dir\\"};
     const std::vector<std::string> arguments =
         phoneProcessArguments(station, "BUS_NAME:USB DEVICE_INDEX:2", link);
     EXPECT_EQ(arguments, expected);
@@ -251,6 +364,28 @@ TEST(PhoneCommandLine, TheListOfPhonesGivesWayToThePhonesConnection) {
     LocalFree(split);
     EXPECT_EQ(back, expected);
 #endif
+}
+
+// The station knows before it starts a process how long the process's
+// command line will be: the longest link it makes is counted, whatever the
+// phone's number, the process id and the time in the pipe's name.
+TEST(PhoneCommandLine, ItsLengthIsKnownBeforeTheProcessStarts) {
+    const StationLinkArgument longest{
+        "\\\\.\\pipe\\quarn-station-4294967295-99-18446744073709551615", 99,
+        "6f1c2a9e-3b7d-4c52-9a0e-8d4b1f7e2c31", "99"};
+    EXPECT_LE(stationLinkText(longest).size(), kMaxStationLinkLength);
+
+    const std::vector<std::string> station = {
+        "quarn.exe",      "-v",   "C:\\My pkgs\\*.vpl",  "-cf",
+        "C:\\phones.txt", "-pin", std::string(5000, '1')};
+    const std::string connection = "BUS_NAME:USB SERIAL_NUM:004401ABCDEF012";
+    StationLinkArgument link = longest;
+    link.pipeName += std::string(kMaxStationLinkLength - stationLinkText(longest).size(), 'x');
+    ASSERT_EQ(stationLinkText(link).size(), kMaxStationLinkLength);
+    const std::size_t program = 40; // "C:\\...\\quarn.exe"
+    const std::string line = "\"" + std::string(program, 'p') + "\" " +
+                             joinCommandLine(phoneProcessArguments(station, connection, link));
+    EXPECT_EQ(phoneCommandLineLength(program, station, connection), line.size());
 }
 
 } // namespace

@@ -139,5 +139,75 @@ TEST(LogRing, RunsThatOverlappedKeepTheirLogs) {
         EXPECT_TRUE(contains(readFile(dir.file(kept)), "an earlier run")) << kept;
 }
 
+bool journalHas(const TempDir& dir, const std::string& start) {
+    return countLinesStarting(lines(readFile(dir.file("journal.txt"))), start) != 0;
+}
+
+// Running quarns hold every number but `free` of the ring (as a running
+// quarn holds its log: open, and not to be deleted): a run that needs more
+// numbers than are free is refused before it starts, and writes into no
+// held log. A run that needs no more than are free runs.
+TEST(LogRing, ARunWithoutAFreeNumberForEachLogIsRefused) {
+    struct Case {
+        const char* name;
+        int free;
+        std::string phones; // a station's list; empty for a single run
+        unsigned long code;
+    };
+    const Case cases[] = {
+        {"a single run, no number free", 0, "", 54},
+        {"a station of two phones, two numbers free", 2,
+         "USB DEVICE_INDEX:1\r\nUSB DEVICE_INDEX:2\r\n", 54},
+        {"a station of two phones, three numbers free", 3,
+         "USB DEVICE_INDEX:1\r\nUSB DEVICE_INDEX:2\r\n", 0},
+        {"a single run, one number free", 1, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyFolder(samplesFolder(), dir.path());
+        std::vector<HANDLE> held;
+        for (int n = c.free; n < 100; ++n) {
+            const std::string path =
+                dir.file("quarn_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".log");
+            writeFile(path, "a running quarn's log\r\n");
+            held.push_back(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << path;
+        }
+        RunSetup setup;
+        setup.arguments = {"-v", dir.file("QM7_Sample.vpl"), "-pl", dir.path(), "-sf", "-ss",
+                           "-sv"};
+        if (!c.phones.empty()) {
+            writeFile(dir.file("phones.txt"), c.phones);
+            setup.arguments.insert(setup.arguments.end(), {"-cf", dir.file("phones.txt")});
+        }
+        setup.workingDirectory = dir.path();
+        setup.environment = simulatorEnvironment(dir, "");
+        setup.timeLimitMs = 120000;
+        const RunResult result = runQuarn(setup);
+        for (HANDLE handle : held)
+            CloseHandle(handle);
+        EXPECT_EQ(result.exitCode, c.code) << result.output;
+        if (c.code) {
+            EXPECT_TRUE(contains(result.output,
+                                 "ERROR: No number of the log ring (00 to 99) is free: running "
+                                 "quarns hold every one, in the log folder " +
+                                     dir.path()))
+                << result.output;
+            // Refused before a phone was touched.
+            EXPECT_FALSE(journalHas(dir, "IConnection.Open("));
+        } else {
+            EXPECT_TRUE(contains(result.output, "Successful : 1")) << result.output;
+        }
+        for (int n = c.free; n < 100; ++n)
+            EXPECT_EQ(readFile(dir.file("quarn_" + std::string(n < 10 ? "0" : "") +
+                                        std::to_string(n) + ".log")),
+                      "a running quarn's log\r\n")
+                << n;
+    }
+}
+
 } // namespace
 } // namespace quarn::e2e

@@ -827,9 +827,12 @@ TEST_F(RunReport, SeveralQuarnsAppendToOneReport) {
     for (int i = 0; i < kRuns; ++i) {
         folders.push_back(std::make_unique<TempDir>());
         RunSetup setup;
-        setup.arguments = {
-            "-vf", writePackageList(dir_, {"A.vpl", "B.vpl", "C.vpl"}), "-pr", shared, "-sf", "-ss",
-            "-sv"};
+        // One phone each: a phone is driven by one quarn at a time.
+        setup.arguments = {"-vf", writePackageList(dir_, {"A.vpl", "B.vpl", "C.vpl"}),
+                           "-pr", shared,
+                           "-c",  "USB DEVICE_INDEX:" + std::to_string(i),
+                           "-sf", "-ss",
+                           "-sv"};
         setup.workingDirectory = folders.back()->path();
         setup.environment = simulatorEnvironment(*folders.back(), "");
         setups.push_back(setup);

@@ -380,5 +380,77 @@ TEST_F(SprRun, AbsentLabelTextFailsTheVariantBeforeTheName) {
     }
 }
 
+// An SPR step that does not complete removes only what it wrote: the file
+// that was there before it, an earlier run's or an earlier package's of
+// the same phone (whose record names it), is put back as it was, and a
+// generation that failed before writing leaves it untouched.
+TEST_F(SprRun, AnUnfinishedStepPutsBackTheFileThatWasThere) {
+    CopyFileA(dir_.file("Variant1.vpl").c_str(), dir_.file("Variant2.vpl").c_str(), FALSE);
+    const std::string spr = out_ + "KV31_AB12.spr";
+    const std::string held = dir_.file("held.txt");
+    const std::string earlierRun = "the SPR file of an earlier run";
+    struct Case {
+        const char* name;
+        bool earlierRunsFile; // else package 1 writes it
+        std::string profile;
+        std::string logged; // after the label of the package that failed
+    };
+    const std::string putBack =
+        "The SPR step did not complete: the SPR file that was there before it is put back (" + spr +
+        ").";
+    const Case cases[] = {
+        {"an earlier run's file, the edit failing", true,
+         "fail.IStorageAccess.OpenStorage = 0x80030020 Storage locked\n", putBack},
+        {"an earlier package's file, the edit failing", false,
+         "fail.IStorageAccess.OpenStorage.2 = 0x80030020 Storage locked\n", putBack},
+        {"an earlier package's file, the generation failing before it wrote", false,
+         "fail.ISprGenerator.Generate.2 = 0x80004005 No room\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(spr);
+        if (c.earlierRunsFile)
+            writeFile(spr, earlierRun);
+        const auto timeBefore = c.earlierRunsFile ? std::filesystem::last_write_time(spr)
+                                                  : std::filesystem::file_time_type{};
+        std::string before = c.earlierRunsFile ? earlierRun : "";
+        removeLogs();
+        RunSetup setup;
+        // An earlier run's file meets the one package; an earlier package's
+        // the second of two.
+        setup.arguments = {"-v",  dir_.file(c.earlierRunsFile ? "Variant1.vpl" : "Variant*.vpl"),
+                           "-po", out_,
+                           "-pl", dir_.path(),
+                           "-sf", "-ss"};
+        // The file of the first package, as its step left it, read while the
+        // second package's generation is held.
+        setup.environment = simulatorEnvironment(
+            dir_, std::string(kDefaultProfile) + c.profile +
+                      (c.earlierRunsFile ? "" : "hold.ISprGenerator.Generate.2 = " + held + "\n"));
+        bool read = c.earlierRunsFile;
+        if (!c.earlierRunsFile)
+            setup.whileRunning = [&](unsigned long) {
+                read = waitForFile(held, 60000);
+                before = readFile(spr);
+                DeleteFileA(held.c_str());
+            };
+        const RunResult result = runAndRead(setup);
+        ASSERT_TRUE(read) << result.output;
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(result.exitCode, 0u) << result.output;
+        EXPECT_TRUE(contains(result.output, "Failed : 1")) << result.output;
+        EXPECT_EQ(readFile(spr), before);
+        if (c.earlierRunsFile) {
+            std::error_code noFile;
+            EXPECT_EQ(std::filesystem::last_write_time(spr, noFile), timeBefore);
+        }
+        const std::string label = c.earlierRunsFile ? kLabel : "Variant2 (2/2) : ";
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(contains(logContent_, label + c.logged)) << logContent_;
+        }
+        EXPECT_FALSE(contains(logContent_, "SPR file removed")) << logContent_;
+    }
+}
+
 } // namespace
 } // namespace quarn::e2e

@@ -2,12 +2,17 @@
 // a package: a phone that does not come online, a phone process that is
 // killed, a phone that hangs; and the operator's Ctrl+C while all three are
 // busy. Whatever happens to one phone, every package of the batch is run at
-// most once, on one phone, and every package not done is in the resume list.
+// most once, on one phone, and every package not done is in the resume list;
+// a phone whose process ended while it had changed the phone is put back by
+// a process of the station's, and every package has its record.
 
 #include "PhoneHolds.h"
 #include "QuarnFixture.h"
+#include "ReportTool.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <windows.h>
 
@@ -23,6 +28,8 @@
 namespace quarn::e2e {
 namespace {
 
+using Json = nlohmann::json;
+
 constexpr int kPhones = 3;
 constexpr unsigned long kStopped = 46;
 constexpr unsigned long kWaitMs = 60000;
@@ -37,6 +44,8 @@ class StationFailure : public QuarnFixture {
     void SetUp() override {
         copyFolder(samplesFolder(), dir_.path());
         copyQm7SampleAs(dir_, kPackages);
+        CopyFileA((samplesFolder() + "..\\rd_certificate.bin").c_str(),
+                  dir_.file("rd_certificate.bin").c_str(), FALSE);
     }
 
     std::string journalOf(int phone) const {
@@ -128,6 +137,90 @@ class StationFailure : public QuarnFixture {
 
     std::string packagePath(const std::string& name) const { return dir_.file(name + ".vpl"); }
 
+    // Ends the process that holds a call of the stand-in (it names the
+    // process in the hold file), then lets the call go; false when it could not.
+    bool killHolder(int phone) const { return killHolderOf(heldFile(phone)); }
+    bool killHolderOf(const std::string& file) const {
+        if (!waitForFile(file, kWaitMs))
+            return false;
+        // The file is there whole; a read that fails for a moment (the file
+        // just renamed into place) is tried again.
+        DWORD id = 0;
+        const ULONGLONG until = GetTickCount64() + kWaitMs;
+        while (id == 0 && GetTickCount64() < until) {
+            for (const std::string& line : lines(readFile(file)))
+                if (line.rfind("process ", 0) == 0)
+                    id = std::stoul(line.substr(8));
+            if (id == 0)
+                Sleep(5);
+        }
+        bool killed = false;
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            killed = TerminateProcess(process, 9) != FALSE &&
+                     WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0;
+            CloseHandle(process);
+        }
+        DeleteFileA(file.c_str());
+        return killed;
+    }
+
+    // The calls of the phone's journal from its second session on (the
+    // process that put it back); none when there is no second session.
+    std::vector<std::string> putBackSession(int phone) const {
+        const std::vector<std::string> calls = lines(readFile(journalOf(phone)));
+        const std::string load = "IProductApiLoader.Load";
+        const std::size_t first = findLineStarting(calls, load);
+        if (first == calls.size())
+            return {};
+        std::vector<std::string> after(calls.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                       calls.end());
+        const std::size_t second = findLineStarting(after, load);
+        if (second == after.size())
+            return {};
+        return {after.begin() + static_cast<std::ptrdiff_t>(second), after.end()};
+    }
+
+    // The variant records (JSON Lines) or rows (CSV) of the report, each as
+    // a JSON object, after the report's own check (the schema, or Python's
+    // CSV reader).
+    std::vector<Json> packageRecords(const std::string& report) const {
+        std::vector<Json> records;
+        if (report.ends_with(".csv")) {
+            const ToolResult rows = reportTool({"csv", unixPath(report)});
+            EXPECT_EQ(rows.exitCode, 0u) << rows.output;
+            for (const Json& row : Json::parse(rows.output, nullptr, false))
+                records.push_back(row);
+            return records;
+        }
+        const ToolResult validation = validateReport(report);
+        EXPECT_EQ(validation.exitCode, 0u) << validation.output;
+        for (const std::string& line : lines(readFile(report))) {
+            Json record = Json::parse(line, nullptr, false);
+            if (record.value("record", "") == "variant")
+                records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+    // Every package of the batch has exactly one record or row; the one of
+    // the package at `position` (1-based), or null.
+    Json expectOneRecordEach(const std::vector<Json>& records, std::size_t position) const {
+        std::map<std::string, int> seen;
+        Json found;
+        for (const Json& record : records) {
+            const std::string at = record["position"].is_string()
+                                       ? record["position"].get<std::string>()
+                                       : std::to_string(record["position"].get<std::size_t>());
+            ++seen[at];
+            if (at == std::to_string(position))
+                found = record;
+        }
+        for (std::size_t at = 1; at <= kPackages.size(); ++at)
+            EXPECT_EQ(seen[std::to_string(at)], 1) << "records of package " << at;
+        EXPECT_EQ(records.size(), kPackages.size());
+        return found;
+    }
+
     // The summary's line for a phone that left the station; empty when the
     // summary has none.
     static std::string leftLineOf(const RunResult& result, int phone) {
@@ -197,17 +290,8 @@ TEST_F(StationFailure, APhoneThatDoesNotComeOnlineLeavesAndTheRestFinish) {
 TEST_F(StationFailure, AKilledPhoneProcessFailsItsPackageAndTheRestFinish) {
     bool killed = false;
     const RunResult result =
-        runStation(flashes_.profile(), {"-hang", "600"}, onceAllHeld([&](unsigned long) {
-                       // The stand-in names the held call and the process that holds it.
-                       for (const std::string& line : lines(readFile(flashes_.file(2))))
-                           if (line.rfind("process ", 0) == 0) {
-                               const DWORD id = std::stoul(line.substr(8));
-                               if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
-                                   killed = TerminateProcess(process, 9) != FALSE;
-                                   CloseHandle(process);
-                               }
-                           }
-                   }));
+        runStation(flashes_.profile(), {"-hang", "600"},
+                   onceAllHeld([&](unsigned long) { killed = killHolderOf(flashes_.file(2)); }));
     ASSERT_TRUE(held_) << result.output;
     ASSERT_TRUE(killed) << result.output;
     ASSERT_FALSE(result.timedOut) << result.output;
@@ -291,6 +375,226 @@ TEST_F(StationFailure, CtrlCOnceLetsEveryPhoneEndItsPackage) {
         EXPECT_LT(findLineStarting(calls, "IProductMode.WaitForOnline("), calls.size());
         EXPECT_LT(findLineStarting(calls, "IConnection.Close("), calls.size());
     }
+}
+
+// A phone process that ends (killed, or ended for its silence) while it has
+// changed its phone: the station has a process of its own open the phone and
+// undo exactly what was left, and says what was put back, or what is left;
+// the package is failed, and it has its record and its CSV row like every
+// other package.
+TEST_F(StationFailure, APhoneEndedMidChangeIsPutBackAndItsPackageRecorded) {
+    const std::string certificate = dir_.file("rd_certificate.bin");
+    const std::vector<std::string> simLock = {"-siml", "-prdc", certificate, "-hang", "10"};
+    struct Case {
+        const char* what;
+        std::string profile; // phone 2's keys
+        std::vector<std::string> options;
+        bool kill; // killed at its held call; else ended for its silence
+        std::vector<std::string> putBackCalls; // in order, in the put-back's session
+        std::vector<std::string> changes, putBack, left;
+        std::string summary; // the summary's line about what was put back; empty: none
+        const char* report;
+    };
+    const std::string erase = "ICertificates.Erase(\"R&D\", 2)";
+    const std::vector<std::string> eraseCalls = {
+        "IConnection.Open(\"BUS_NAME:USB DEVICE_INDEX:2\")",
+        "ICommands.Execute(\"QM7 TRACE_ON\")",
+        "IModeControl.EnterFlashMode(\"QM7\")",
+        erase,
+        "IModeControl.Restart()",
+        "IProductMode.WaitForOnline(",
+        "IConnection.Close()"};
+    std::vector<std::string> failedEraseCalls = eraseCalls;
+    failedEraseCalls[3] = erase + " -> 0x80004005";
+    const Case cases[] = {
+        {"ended for its silence while the R&D certificate is in the phone",
+         "device.2.delay.ISecurity.WriteSimLock = 120000\n",
+         simLock,
+         false,
+         eraseCalls,
+         {"rd_certificate"},
+         {"rd_certificate"},
+         {},
+         "Phone 2 USB DEVICE_INDEX:2 : put back after its process ended: the R&D certificate.",
+         "report.jsonl"},
+        {"killed while powered down between packages",
+         "device.2.hold.IPowerControl.SetPower.2 = " + heldFile(2) + "\n",
+         {"-pwrd", "-pwrt", "500"},
+         true,
+         {"IConnection.Open(\"BUS_NAME:USB DEVICE_INDEX:2\")", "IPowerControl.SetPower(1)",
+          "IProductMode.WaitForOnline(", "IConnection.Close()"},
+         {"powered_down"},
+         {"powered_down"},
+         {},
+         "Phone 2 USB DEVICE_INDEX:2 : put back after its process ended: the power-down.",
+         "report.csv"},
+        {"the put-back fails: what is left is said",
+         "device.2.delay.ISecurity.WriteSimLock = 120000\n"
+         "device.2.fail.ICertificates.Erase = 0x80004005 Erase refused\n",
+         simLock,
+         false,
+         failedEraseCalls,
+         {"rd_certificate"},
+         {},
+         {"rd_certificate"},
+         "Phone 2 USB DEVICE_INDEX:2 : left on the phone: the R&D certificate (Erase refused",
+         "report.jsonl"},
+        {"killed mid-flash: the flash session ended with its process, nothing to put back",
+         "device.2.hold.IFlasher.Flash.1 = " + heldFile(2) + "\n",
+         {},
+         true,
+         {},
+         {"flasher"},
+         {},
+         {},
+         "",
+         "report.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string report = dir_.file(c.report);
+        DeleteFileA(report.c_str());
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"-pr", report});
+        bool killed = false;
+        const RunResult result = runStation(c.profile, options, [&](unsigned long) {
+            if (c.kill)
+                killed = killHolder(2);
+        });
+        ASSERT_FALSE(result.timedOut) << result.output;
+        readBack();
+        EXPECT_EQ(killed, c.kill);
+        EXPECT_EQ(result.exitCode, 0u) << result.output;
+        expectEachPackageOnce();
+        expectOnlyPhone2sPackageFailed(result);
+
+        // The put-back's own session of the phone: exactly these calls' undo, in order.
+        const std::vector<std::string> session = putBackSession(2);
+        std::size_t at = 0;
+        for (const std::string& call : c.putBackCalls) {
+            at = findLineStarting(session, call, at);
+            EXPECT_LT(at, session.size()) << call << "\n" << readFile(journalOf(2));
+        }
+        if (c.putBackCalls.empty()) {
+            EXPECT_TRUE(session.empty()) << readFile(journalOf(2));
+        }
+        for (const char* call : {"ICertificates.Write(", "IVariantPackageLoader.Load("})
+            EXPECT_EQ(findLineStarting(session, call), session.size()) << call;
+
+        // Said on the console and in the station's log.
+        const std::string summary = result.output.substr(
+            std::min(result.output.find("Successful :"), result.output.size()));
+        if (!c.summary.empty()) {
+            EXPECT_TRUE(contains(summary, c.summary)) << result.output;
+            EXPECT_TRUE(logHasStart(c.summary)) << logContent_;
+        } else {
+            EXPECT_FALSE(contains(summary, "put back")) << result.output;
+        }
+
+        // Every package has its record or row; phone 2's is failed by the station.
+        const std::vector<Json> records = packageRecords(report);
+        const std::string failed = loadsOf(2).empty() ? "" : loadsOf(2).front();
+        const std::size_t position =
+            failed.empty() ? 0 : std::stoul(failed.substr(1)); // "P4" is package 4
+        const Json record = expectOneRecordEach(records, position);
+        ASSERT_TRUE(record.is_object());
+        EXPECT_EQ(record["result"], "failed");
+        EXPECT_EQ(record["error_code"], "0x00000031");
+        if (record.contains("put_back")) {
+            EXPECT_EQ(record["put_back"]["changes"], Json(c.changes));
+            EXPECT_EQ(record["put_back"]["put_back"], Json(c.putBack));
+            EXPECT_EQ(record["put_back"]["left"], Json(c.left));
+            EXPECT_EQ(record["phone"]["number"], 2);
+        } else {
+            EXPECT_TRUE(std::string(c.report).ends_with(".csv")) << record.dump();
+        }
+        if (std::string(c.report).ends_with(".jsonl")) {
+            const Json end = Json::parse(lines(readFile(report)).back());
+            if (c.left.empty()) {
+                EXPECT_FALSE(end.contains("phones_left_changed")) << end.dump();
+            } else {
+                EXPECT_EQ(end["phones_left_changed"],
+                          Json::parse(R"([{"number":2,"connection":"BUS_NAME:USB DEVICE_INDEX:2",)"
+                                      R"("left":["rd_certificate"]}])"));
+            }
+        }
+    }
+}
+
+// After a second press each phone's line says which call the station waits
+// for; a third press ends the phone processes at once, and the station puts
+// their phones back.
+TEST_F(StationFailure, AThirdPressEndsThePhoneProcessesAndPutsTheirPhonesBack) {
+    std::string holds;
+    for (int phone = 1; phone <= kPhones; ++phone)
+        holds += "device." + std::to_string(phone) +
+                 ".hold.ICertificates.Write.1 = " + heldFile(phone) + "\n";
+    const std::string report = dir_.file("report.jsonl");
+    DeleteFileA(report.c_str());
+    bool allWaitedFor = false, pressed = false;
+    const RunResult result = runStation(
+        holds, {"-siml", "-prdc", dir_.file("rd_certificate.bin"), "-pr", report},
+        [&](unsigned long processId) {
+            bool allHeld = true;
+            for (int phone = 1; phone <= kPhones; ++phone)
+                allHeld = allHeld && waitForFile(heldFile(phone), kWaitMs);
+            if (!allHeld || !pressConsoleKeys(processId, 2))
+                return;
+            // The station's log says what it waits for, phone by phone.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!allWaitedFor && std::chrono::steady_clock::now() < until) {
+                const std::string log = readFile(dir_.file("quarn_00.log"));
+                allWaitedFor = true;
+                for (int phone = 1; phone <= kPhones; ++phone)
+                    allWaitedFor =
+                        allWaitedFor &&
+                        contains(log, "Phone " + std::to_string(phone) + " " + connectionOf(phone) +
+                                          " : stopping: waiting for "
+                                          "ICertificates.Write to return");
+                if (!allWaitedFor)
+                    Sleep(50);
+            }
+            pressed = allWaitedFor && pressConsoleKeys(processId, 1);
+        });
+    for (int phone = 1; phone <= kPhones; ++phone)
+        DeleteFileA(heldFile(phone).c_str());
+    ASSERT_TRUE(allWaitedFor) << result.output;
+    ASSERT_TRUE(pressed) << result.output;
+    ASSERT_FALSE(result.timedOut) << result.output;
+    // Long before the held calls would have gone on by themselves.
+    EXPECT_LT(elapsed_, std::chrono::seconds(100)) << result.output;
+    EXPECT_EQ(result.exitCode, kStopped) << result.output;
+    EXPECT_TRUE(contains(result.output, "Stop requested a third time: the station ends the phone "
+                                        "processes and puts their phones back."))
+        << result.output;
+
+    // Every phone was in the middle of the SIM lock: its certificate is
+    // erased in the put-back's session; nothing more was loaded.
+    std::vector<std::string> resume;
+    for (const std::string& name : kPackages)
+        resume.push_back(packagePath(name));
+    EXPECT_EQ(onlyList("quarn_ListOfVariantsToResume_"), resume);
+    for (int phone = 1; phone <= kPhones; ++phone) {
+        SCOPED_TRACE("phone " + std::to_string(phone));
+        EXPECT_EQ(loadsOf(phone).size(), 1u);
+        const std::vector<std::string> session = putBackSession(phone);
+        EXPECT_LT(findLineStarting(session, "ICertificates.Erase(\"R&D\""), session.size())
+            << readFile(journalOf(phone));
+        EXPECT_TRUE(contains(result.output, "Phone " + std::to_string(phone) + " " +
+                                                connectionOf(phone) +
+                                                " : put back after its process ended: the R&D "
+                                                "certificate, flash mode."))
+            << result.output;
+    }
+    // The three packages under way: failed by the station, each with its record.
+    std::size_t failedByPress = 0;
+    for (const Json& record : packageRecords(report)) {
+        EXPECT_EQ(record["error_text"], "The station ended the phone process at the operator's "
+                                        "third press (Ctrl+C).");
+        EXPECT_EQ(record["put_back"]["left"], Json::array());
+        ++failedByPress;
+    }
+    EXPECT_EQ(failedByPress, static_cast<std::size_t>(kPhones));
 }
 
 } // namespace

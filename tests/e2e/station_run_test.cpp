@@ -49,10 +49,16 @@ class StationRun : public QuarnFixture {
                             "device.2.fail.IFlasher.Flash = 0x80004005 Flash broke\n");
     }
 
-    // The profile's keys and a journal of its own for every phone.
-    std::string withJournals(std::string text) const {
-        for (int phone = 1; phone <= kPhones; ++phone)
-            text += "device." + std::to_string(phone) + ".journal = " + journal(phone) + "\n";
+    // The profile's keys and a journal of its own for every phone; with
+    // `ownIdentities` an identity of its own too (phones that answer alike
+    // are taken for one).
+    std::string withJournals(std::string text, bool ownIdentities = true) const {
+        for (int phone = 1; phone <= kPhones; ++phone) {
+            const std::string device = "device." + std::to_string(phone) + ".";
+            text += device + "journal = " + journal(phone) + "\n";
+            if (ownIdentities)
+                text += device + "product_id = 00000000000000" + std::to_string(phone) + "\n";
+        }
         return text;
     }
 
@@ -235,6 +241,50 @@ TEST_F(StationRun, APhoneThatCannotConnectLeavesAndTheOthersFinish) {
     EXPECT_TRUE(contains(readFile(dir_.file("quarn_02.log")), "No phone on the port"));
     EXPECT_TRUE(logHasStart("Phone 3 USB DEVICE_INDEX:3 : log file " + dir_.file("quarn_03.log")))
         << result.output;
+}
+
+// Two phones of the station that answer with one identity would write one
+// SPR file name: the later to answer is taken out before anything changes
+// on it, named; the other phones do the whole batch.
+TEST_F(StationRun, TheLaterOfTwoPhonesWithOneIdentityIsTakenOut) {
+    // Phones 1 and 3 answer as the stand-in's plain phone; phone 2 has an
+    // identity of its own.
+    const RunResult result = runStation(withJournals(
+        "delay.IVariantPackageLoader.Load = 300\ndevice.2.product_id = 000000000000002\n", false));
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0u) << result.output;
+    EXPECT_TRUE(contains(result.output, "Successful : 9    Failed : 0")) << result.output;
+
+    const std::string why = " (RM-1234 004401ABCDEF012): the same phone, or one whose SPR files "
+                            "would take the other's names; taken out before any change to it.";
+    int takenOut = 0;
+    for (const auto& [out, kept] : {std::pair{1, 3}, std::pair{3, 1}}) {
+        const std::string left =
+            "Phone " + std::to_string(out) + " USB DEVICE_INDEX:" + std::to_string(out) +
+            " left the station: It answers with the identity of Phone " + std::to_string(kept) +
+            " USB DEVICE_INDEX:" + std::to_string(kept) + why;
+        if (!contains(result.output, left))
+            continue;
+        ++takenOut;
+        EXPECT_TRUE(logHas(left));
+        EXPECT_TRUE(loadedBy(out).empty());
+        EXPECT_EQ(loadedBy(kept).size() + loadedBy(2).size(), static_cast<std::size_t>(kPackages));
+        // After the connection opened: its identity read, the connection
+        // closed, nothing else.
+        const std::vector<std::string> calls = lines(readFile(journal(out)));
+        std::vector<std::string> after;
+        for (std::size_t i = findLineStarting(calls, "IConnection.Open(") + 1; i < calls.size();
+             ++i)
+            after.push_back(calls[i].substr(0, calls[i].find('(')));
+        const std::vector<std::string> identityAndClose = {
+            "IProduct.StateServices",     "IStateServices.IdentityServices",
+            "IIdentityServices.Identity", "IProductLabel.ProductId",
+            "IProductLabel.ProductType",  "IConnection.Close"};
+        EXPECT_EQ(after, identityAndClose);
+    }
+    EXPECT_EQ(takenOut, 1) << result.output;
+    // The station's log names what each phone answered.
+    EXPECT_TRUE(logHas("Phone 2 USB DEVICE_INDEX:2 : identity RM-1234 000000000000002"));
 }
 
 // The switch by which a station starts its phone processes is refused when

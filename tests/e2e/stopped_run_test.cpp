@@ -146,8 +146,12 @@ TEST_F(StoppedRun, RunsWithOtherLogFoldersKeepTheirListsApart) {
     auto runOtherMeanwhile = [&](unsigned long) {
         held_ = waitForFile(dir_.file("held.txt"), kWaitMs);
         RunSetup setup;
-        setup.arguments = {
-            "-vf", writePackageList(dir_, {"C.vpl"}), "-pl", logsOther.path(), "-sf", "-ss", "-sv"};
+        // A phone of its own: the first run holds its phone.
+        setup.arguments = {"-vf", writePackageList(dir_, {"C.vpl"}),
+                           "-pl", logsOther.path(),
+                           "-c",  "USB DEVICE_INDEX:2",
+                           "-sf", "-ss",
+                           "-sv"};
         setup.workingDirectory = dir_.path();
         setup.environment = simulatorEnvironment(
             simOther, "fail.IVariantPackageLoader.Load = 0x80070002 No such package\n");

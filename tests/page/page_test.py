@@ -379,8 +379,11 @@ def scenario_station(folder):
     copy_samples(folder, names)
     with open(os.path.join(folder, "phones.txt"), "w", newline="") as f:
         f.write("USB DEVICE_INDEX:1\r\nUSB DEVICE_INDEX:2\r\nUSB DEVICE_INDEX:3\r\n")
+    # Three phones, each with an identity of its own (phones that answer alike
+    # are taken for one).
     profile = ("delay.IVariantPackageLoader.Load = 700\n"
-               "device.2.fail.IFlasher.Flash = 0x80004005 Flash broke\n")
+               "device.2.fail.IFlasher.Flash = 0x80004005 Flash broke\n"
+               + "".join(f"device.{n}.product_id = 00000000000000{n}\n" for n in (1, 2, 3)))
     code, output = run_quarn(folder, ["-vf", package_list(folder, names), "-cf", "phones.txt",
                                       "-sv", "-ph", "page.html", "-pr", "report.jsonl"], profile)
     check(code == 0, f"exit code {code}\n{output}")

@@ -90,7 +90,7 @@ std::vector<Expectation> expectedOutcomes(const std::vector<std::string>& journa
     std::size_t i = 0;
     for (; i < count && !startsWith(journal[i], "IConnection.Open("); ++i)
         result[i] = expect(startsWith(journal[i], "IReleaseInfo.") ? Consequence::Nothing
-                                                                    : Consequence::RunEnds);
+                                                                   : Consequence::RunEnds);
     if (i == count)
         return result;
     result[i++] = expect(Consequence::RunEnds);

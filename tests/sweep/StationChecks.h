@@ -3,7 +3,12 @@
 // What must hold after a station's run in which one phone's Product API
 // fails while the other phones are sound: whatever fails on that phone, the
 // batch runs to its end on the others, every package is run at most once and
-// recorded once, and the summary, the lists and the run report agree.
+// recorded once (its record, or its CSV row), and the summary, the lists and
+// the run report agree; no phone is driven by two processes at once, and a
+// second quarn on a phone of the station is refused. And after a run in
+// which that phone's process was killed in the middle of an operation: the
+// same, and the phone put back with exactly what the process had changed on
+// it and not undone.
 
 #include "Invariants.h"
 #include "SweepBench.h"
@@ -20,5 +25,8 @@ struct StationFacts {
 };
 
 Verdict checkStationRun(const StationFacts& facts, const RunOutcome& outcome);
+// The faulty phone's process was killed while the stand-in held one of its
+// operations (outcome.killedIn).
+Verdict checkPutBackRun(const StationFacts& facts, const RunOutcome& outcome);
 
 } // namespace quarn::sweep

@@ -17,7 +17,9 @@ const std::string kLogFile = "quarn_00.log";
 const std::string kFailedListFile = "quarn_ListOfFailedVariants_00.txt";
 const std::string kResumeListFile = "quarn_ListOfVariantsToResume_00.txt";
 const std::string kReportFile = "report.jsonl";
+const std::string kCsvReportFile = "report.csv";
 const std::string kHeldFile = "held.txt";
+const std::string kSecondJournal = "second.journal";
 
 std::string programFolder() {
     char path[MAX_PATH];
@@ -45,6 +47,29 @@ bool waitForHold(const std::string& held, unsigned long processId, unsigned long
     if (process)
         CloseHandle(process);
     return found;
+}
+
+// Kills the process that the hold file names; the held operation's name, or
+// empty when it could not. A read that fails for a moment (the file just
+// renamed into place) is tried again.
+std::string killHolder(const std::string& held) {
+    std::vector<std::string> lines;
+    DWORD id = 0;
+    for (const ULONGLONG until = GetTickCount64() + 10000; id == 0 && GetTickCount64() < until;) {
+        lines = e2e::lines(e2e::readFile(held));
+        for (const std::string& line : lines)
+            if (line.starts_with("process "))
+                id = std::stoul(line.substr(8));
+        if (id == 0)
+            Sleep(5);
+    }
+    HANDLE process = id ? OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id) : nullptr;
+    if (!process)
+        return {};
+    const bool killed = TerminateProcess(process, 9) != FALSE &&
+                        WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return killed ? lines.front() : std::string();
 }
 
 } // namespace
@@ -122,16 +147,24 @@ RunOutcome SweepBench::run(const std::vector<std::string>& options, const std::s
 }
 
 RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
-                                  const std::string& profile, int phones,
-                                  unsigned long timeLimitMs) {
+                                  const std::string& profile, int phones, unsigned long timeLimitMs,
+                                  const std::optional<KillPlan>& kill) {
     const std::string sim = root_.file("sim\\");
+    const std::string held = sim + kHeldFile;
     std::string phoneList, phoneProfile;
+    if (kill)
+        phoneProfile = "device." + std::to_string(kill->phone) + ".hold.op." +
+                       std::to_string(kill->operation) + " = " + held + "\n";
     for (int phone = 1; phone <= phones; ++phone) {
         const std::string key = "device." + std::to_string(phone) + ".";
         phoneList += "USB DEVICE_INDEX:" + std::to_string(phone) + "\r\n";
         phoneProfile += key + "journal = " + sim + "phone" + std::to_string(phone) + ".journal\n" +
                         key + "product_id = " + std::string(14, '0') + std::to_string(phone) + "\n";
     }
+    // Without a kill, at its end phone 1 is still the station's (its
+    // connection is being closed), whatever the other phone did.
+    if (!kill)
+        phoneProfile += "device.1.hold.IConnection.Close.1 = " + held + "\n";
     // Each phone has a journal of its own; none of the whole process, which
     // the phone processes would share.
     prepare(phoneProfile + profile);
@@ -142,13 +175,51 @@ RunOutcome SweepBench::runStation(const std::vector<std::string>& options,
     setup.arguments.insert(setup.arguments.end(), options.begin(), options.end());
     setup.timeLimitMs = timeLimitMs;
     RunOutcome outcome;
+    if (kill) {
+        setup.whileRunning = [&](unsigned long processId) {
+            if (!waitForHold(held, processId, timeLimitMs))
+                return;
+            outcome.killedIn = killHolder(held);
+            // Whatever holds the same number later goes on at once.
+            HANDLE station = OpenProcess(SYNCHRONIZE, FALSE, processId);
+            std::error_code ignored;
+            do
+                fs::remove(held, ignored);
+            while (station && WaitForSingleObject(station, 20) == WAIT_TIMEOUT);
+            if (station)
+                CloseHandle(station);
+        };
+    } else {
+        setup.whileRunning = [&](unsigned long processId) {
+            if (!waitForHold(held, processId, timeLimitMs))
+                return;
+            outcome.secondQuarn = runOnPhone1(timeLimitMs);
+            std::error_code ignored;
+            fs::remove(held, ignored);
+        };
+    }
     launch(setup, outcome);
+    outcome.secondJournal = e2e::lines(readIfThere(sim + kSecondJournal).value_or(""));
     for (int phone = 1; phone <= phones; ++phone) {
         const auto journal = readIfThere(sim + "phone" + std::to_string(phone) + ".journal");
         outcome.phoneJournals.push_back(journal ? e2e::lines(*journal)
                                                 : std::vector<std::string>{});
     }
     return outcome;
+}
+
+e2e::RunResult SweepBench::runOnPhone1(unsigned long timeLimitMs) const {
+    const std::string sim = root_.file("sim\\");
+    e2e::RunSetup setup;
+    // Phone 1 written otherwise than in the station's list; the stand-in's
+    // plain phone, should it run at all.
+    setup.arguments = {
+        "-v", packageFolder_ + "*.vpl", "-c", "usb  device_index:01", "-pl", sim, "-po", sim};
+    setup.workingDirectory = sim;
+    setup.environment = {{"PRODUCTAPI_SIM_PROFILE", ""},
+                         {"PRODUCTAPI_SIM_JOURNAL", sim + kSecondJournal}};
+    setup.timeLimitMs = timeLimitMs;
+    return e2e::runQuarn(setup);
 }
 
 void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
@@ -167,6 +238,8 @@ void SweepBench::launch(e2e::RunSetup& setup, RunOutcome& outcome) {
     outcome.failedList = readIfThere(work + kFailedListFile);
     outcome.resumeList = readIfThere(work + kResumeListFile);
     outcome.report = readIfThere(reportFile());
+    if (!outcome.report)
+        outcome.report = readIfThere(reportFile(true));
     strayFiles(outcome);
 }
 
@@ -188,12 +261,14 @@ void SweepBench::strayFiles(RunOutcome& outcome) const {
             return false;
         };
         if (folder == "log")
-            return name == kLogFile || name == kReportFile || phoneFile("quarn_", ".log");
+            return name == kLogFile || name == kReportFile || name == kCsvReportFile ||
+                   phoneFile("quarn_", ".log");
         if (folder == "spr")
             return name.ends_with(".spr");
         if (folder == "sim")
             return name == "profile.txt" || name == "journal.txt" ||
-                   (phones_ && name == "phones.txt") || phoneFile("phone", ".journal");
+                   (phones_ && (name == "phones.txt" || name == kSecondJournal)) ||
+                   phoneFile("phone", ".journal");
         return false;
     };
     for (const auto& entry : fs::directory_iterator(root_.path())) {

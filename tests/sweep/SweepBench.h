@@ -20,6 +20,13 @@ struct StopPlan {
     int presses = 1;
 };
 
+// A phone of a station ended in the middle of its run: the stand-in holds
+// the phone's N-th operation, and the process that makes it is killed.
+struct KillPlan {
+    int phone = 2;
+    long operation = 0;
+};
+
 struct RunOutcome {
     e2e::RunResult result;
     std::vector<std::string> journal;      // the simulator's journal lines
@@ -30,9 +37,16 @@ struct RunOutcome {
     // A station's run: each phone's own journal (phone k at k - 1), empty when
     // the phone made no call.
     std::vector<std::vector<std::string>> phoneJournals;
+    // A station's run: a second quarn started on phone 1 while the station
+    // holds it, and that quarn's journal; none when phone 1 never came to
+    // the end of its run.
+    std::optional<e2e::RunResult> secondQuarn;
+    std::vector<std::string> secondJournal;
     std::vector<std::string> strayFiles; // written where quarn has no business
     // A stop: the operation was held and the presses delivered meanwhile.
     bool held = false, pressed = false;
+    // A kill: the held operation's name, once its process was killed.
+    std::string killedIn;
 };
 
 class SweepBench {
@@ -44,8 +58,11 @@ class SweepBench {
     // The sample R&D certificate, in the packages' folder.
     std::string certificate() const { return packageFolder_ + "rd_certificate.bin"; }
 
-    // The run report's path for the options of a run ("-pr" and this path).
-    std::string reportFile() const { return root_.file("log\\report.jsonl"); }
+    // The run report's path for the options of a run ("-pr" and this path),
+    // in JSON Lines or as CSV rows.
+    std::string reportFile(bool csv = false) const {
+        return root_.file(csv ? "log\\report.csv" : "log\\report.jsonl");
+    }
 
     // Runs the batch with the options (after -v, -pl and -po) and the
     // simulator profile; ends the run after timeLimitMs. With a stop, the
@@ -55,12 +72,20 @@ class SweepBench {
     // The same batch on a station of phones (-cf with these connection
     // strings); the profile is given each phone's journal (`device.K.journal`
     // for the phone of DEVICE_INDEX:K) and its own identity.
+    // Without a kill, when phone 1 closes its connection at its end, the
+    // stand-in holds it there while a second quarn is started on phone 1.
+    // With a kill, the phone's process is killed while the stand-in holds
+    // its operation; any later hold of that number (the station's process
+    // that puts the phone back) is let go at once.
     RunOutcome runStation(const std::vector<std::string>& options, const std::string& profile,
-                          int phones, unsigned long timeLimitMs);
+                          int phones, unsigned long timeLimitMs,
+                          const std::optional<KillPlan>& kill = std::nullopt);
 
   private:
     // Empties the run's folders and writes the profile.
     void prepare(const std::string& profile);
+    // A single run on the station's phone 1, beside the station.
+    e2e::RunResult runOnPhone1(unsigned long timeLimitMs) const;
     // Runs quarn as set up, then reads into `outcome` what it left.
     void launch(e2e::RunSetup& setup, RunOutcome& outcome);
     using Snapshot = std::map<std::string, std::string>;

@@ -30,6 +30,11 @@
 // N-th operation failing while the first is sound; every run is judged by
 // StationChecks.h. --full fails every N of the second phone, with and without
 // error information; the sample every distinct operation once, with it.
+// Then, with the SIM lock and its certificate, the second phone's process is
+// killed while the stand-in holds its N-th operation: the station must put
+// the phone back with what was left; --full at every N, the sample at every
+// call that changes the phone or waits for it; the runs take turns with a
+// JSON Lines and a CSV report, each package with exactly one record or row.
 // --n narrows it; --station-only runs only this pass, --no-station skips it.
 
 #include "Invariants.h"
@@ -184,8 +189,15 @@ Settings readSettings(int argc, char** argv) {
     return s;
 }
 
-std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench) {
-    std::vector<std::string> options;
+// A phone for each pass: the passes of the sample run side by side in one
+// Wine prefix, and a phone is driven by one quarn at a time. The station's
+// phones are DEVICE_INDEX:1 and 2.
+const std::vector<std::string> kFailuresPhone = {"-c", "USB DEVICE_INDEX:11"};
+const std::vector<std::string> kStopsPhone = {"-c", "USB DEVICE_INDEX:12"};
+
+std::vector<std::string> optionsOf(const OptionSet& set, const SweepBench& bench,
+                                   const std::vector<std::string>& phone) {
+    std::vector<std::string> options = phone;
     for (const auto& option : set.options)
         options.push_back(option == "{certificate}" ? bench.certificate() : option);
     return options;
@@ -306,7 +318,7 @@ std::vector<std::pair<long, int>> stopSample(const Settings& s,
 
 void runStops(const Settings& settings, SweepBench& bench, std::vector<Row>& rows,
               std::size_t& shown, bool& clean) {
-    std::vector<std::string> options = optionsOf(kStopSet, bench);
+    std::vector<std::string> options = optionsOf(kStopSet, bench, kStopsPhone);
     options.insert(options.end(), {"-pr", bench.reportFile()});
     const RunOutcome reference = bench.run(options, "", kTimeLimitMs);
     if (reference.result.exitCode != 0) {
@@ -391,6 +403,65 @@ void runStation(const Settings& settings, SweepBench& bench, std::vector<Row>& r
     }
 }
 
+// The calls at whose hold the sample kills the second phone's process: the
+// calls that change the phone, undo a change, or wait for it meanwhile.
+const char* const kKillingCalls[] = {"IModeControl.EnterFlashMode(",
+                                     "ICertificates.Write(",
+                                     "IModeControl.Restart(",
+                                     "IProductMode.WaitForOnline(",
+                                     "ISecurity.WriteSimLock(",
+                                     "ICertificates.Erase(",
+                                     "IFlasher.Flash("};
+
+// The station's put-backs: the second phone killed in the middle of its run.
+void runPutBacks(const Settings& settings, SweepBench& bench, std::vector<Row>& rows,
+                 std::size_t& shown, bool& clean) {
+    constexpr int kPhones = 2;
+    const std::vector<std::string> simLock = {"-siml", "-prdc", bench.certificate()};
+    // The first phone takes the first package and flashes it slowly; the
+    // second comes later and takes the QM7 package, whose SIM lock writes
+    // and erases the R&D certificate.
+    const std::string profile = "device.1.delay.IFlasher.Flash = 3000\n"
+                                "device.2.delay.IConnection.Open = 1500\n";
+    const StationFacts facts{bench.packages(), kPhones, 2};
+    auto options = [&](bool csv) {
+        std::vector<std::string> all = simLock;
+        all.insert(all.end(), {"-pr", bench.reportFile(csv)});
+        return all;
+    };
+    const RunOutcome reference = bench.runStation(options(false), profile, kPhones, kTimeLimitMs);
+    const Verdict referenceVerdict = checkStationRun(facts, reference);
+    const std::vector<std::string>& journal = reference.phoneJournals[facts.faultyPhone - 1];
+    if (!referenceVerdict.problems.empty() || journal.empty()) {
+        report("two phones, -siml -prdc CERT, without a kill", reference, referenceVerdict);
+        clean = false;
+        return;
+    }
+    std::vector<long> ns;
+    for (long n = 1; n <= static_cast<long>(journal.size()); ++n)
+        if (settings.n ? n == settings.n
+                       : settings.full || startsWithOneOf(journal[n - 1], kKillingCalls))
+            ns.push_back(n);
+    std::printf("station, the second phone killed: %zu runs\n", ns.size());
+    std::fflush(stdout);
+    Row row{"two phones -siml (-cf)", "killed at op N"};
+    for (std::size_t i = 0; i < ns.size(); ++i) {
+        const long n = ns[i];
+        const bool csv = i % 2 == 1;
+        const RunOutcome outcome = bench.runStation(options(csv), profile, kPhones, kTimeLimitMs,
+                                                    KillPlan{facts.faultyPhone, n});
+        const Verdict verdict = checkPutBackRun(facts, outcome);
+        row.count(verdict);
+        if (!verdict.problems.empty() && shown++ < kShownFailures)
+            report("two phones, phone 2 killed at N = " + std::to_string(n) + " (" +
+                       journal[n - 1] + "), " + (csv ? "CSV" : "JSON Lines") +
+                       " report; repeat with --station-only --n " + std::to_string(n),
+                   outcome, verdict);
+    }
+    clean = clean && row.clean();
+    rows.push_back(row);
+}
+
 int runSweep(const Settings& settings) {
     std::printf("fault sweep: %s, seed %lu\n",
                 settings.full ? "every N"
@@ -409,7 +480,7 @@ int runSweep(const Settings& settings) {
         if (settings.set && settings.set != si)
             continue;
         const OptionSet& set = kOptionSets[si - 1];
-        const std::vector<std::string> options = optionsOf(set, bench);
+        const std::vector<std::string> options = optionsOf(set, bench, kFailuresPhone);
         RunFacts facts;
         facts.packages = bench.packages();
         facts.abortOnFirstFailure = set.policy.abortOnFirstFailure;
@@ -466,8 +537,10 @@ int runSweep(const Settings& settings) {
     }
     if (settings.stops)
         runStops(settings, bench, rows, shown, clean);
-    if (settings.station)
+    if (settings.station) {
         runStation(settings, bench, rows, shown, clean);
+        runPutBacks(settings, bench, rows, shown, clean);
+    }
     printTable(rows);
     // The last line, also what tells that the sweep ran to its end.
     if (!clean)

@@ -1,7 +1,9 @@
 // The checkpoint after each Product API call belongs to the thread that
 // installed it: the calls of another thread, with a checkpoint of its own or
-// none, never reach it, even while both are installed.
+// none, never reach it, even while both are installed. It hears of each call
+// as it starts, by the call's name, and as it returns.
 
+#include "productapi/ApiCallName.h"
 #include "productapi/CallCheckpoint.h"
 #include "productapi/ComCall.h"
 #include "steps_fake_com.h"
@@ -11,7 +13,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quarn {
 namespace {
@@ -96,6 +100,62 @@ TEST(CallCheckpoint, ScopeGivesBackTheCheckpointBeforeIt) {
     callCount(4);
     EXPECT_EQ(inner.calls, 2);
     EXPECT_EQ(outer.calls, 1);
+}
+
+// The calls' names as the stand-in's journal gives them.
+template <class C, class F>
+std::string nameOf(F C::*method) {
+    return apiCallName({&__uuidof(C), detail::methodSlot(method)});
+}
+
+TEST(CallCheckpoint, ACallIsNamedByItsInterfaceAndMethod) {
+    struct Case {
+        std::string name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nameOf(&IFlasher::Flash), "IFlasher.Flash"},
+        {nameOf(&IFlasher::Finish), "IFlasher.Finish"},
+        {nameOf(&IProductMode::WaitForOnline), "IProductMode.WaitForOnline"},
+        {nameOf(&IPackageContents::get_Folder), "IPackageContents.Folder"},
+        {nameOf(&ICertificates::Erase), "ICertificates.Erase"},
+        {nameOf(&IProductApiLoader::Unload), "IProductApiLoader.Unload"},
+        {nameOf(&IXmlNode::GetText), "IXmlNode.GetText"},
+        {nameOf(&IPowerControl::SetPower), "IPowerControl.SetPower"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.name, c.expected);
+    // A call that the declarations do not know has no name.
+    EXPECT_EQ(nameOf(&IUnknown::Release), "");
+    EXPECT_EQ(apiCallName({}), "");
+}
+
+// Hears each call, with how many calls of Item the fake object had answered
+// by then: a call is heard before it runs.
+struct RecordingCheckpoint final : CallCheckpoint {
+    void beforeCall(const ApiCall& call) override {
+        heard.push_back("start " + apiCallName(call) + " after " +
+                        std::to_string(items->requested.size()));
+    }
+    void afterCall() override { heard.push_back("returned"); }
+    FakeItems* items = nullptr;
+    std::vector<std::string> heard;
+};
+
+TEST(CallCheckpoint, EachCallIsHeardAsItStartsAndAsItReturns) {
+    RecordingCheckpoint checkpoint;
+    CallCheckpointScope scope(checkpoint);
+    auto* fake = new FakeItems(std::vector<test::ItemData>(1));
+    checkpoint.items = fake;
+    auto items = ComPtr<IDataItems>::attach(fake);
+    get(items, &IDataItems::get_Count);
+    get(items, &IDataItems::Item, 1);
+    // A call that fails returns to no checkpoint.
+    EXPECT_THROW(get(items, &IDataItems::Item, 5), ComError);
+    const std::vector<std::string> expected = {"start IDataItems.Count after 0", "returned",
+                                               "start IDataItems.Item after 0", "returned",
+                                               "start IDataItems.Item after 1"};
+    EXPECT_EQ(checkpoint.heard, expected);
 }
 
 } // namespace
