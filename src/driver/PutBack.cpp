@@ -4,6 +4,7 @@
 #include "driver/ProductApiLoad.h"
 #include "output/LogFile.h"
 #include "output/StatusConsole.h"
+#include "productapi/ApiValues.h"
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
 #include "simlock/RdCertificate.h"
@@ -14,10 +15,6 @@
 namespace quarn {
 
 namespace {
-
-constexpr LONG kPowerUp = 1;
-constexpr const wchar_t* kQm7Platform = L"QM7";
-constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
 
 // One put-back: the phone's log, a screen that shows nothing (the process
 // has no console), and the phone with what its process left on it.

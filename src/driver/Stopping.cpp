@@ -3,18 +3,12 @@
 // checkpoints are the run's stop point's (steps/StopPoint).
 
 #include "core/ErrorCode.h"
+#include "productapi/ApiValues.h"
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
 #include "driver/PhoneRun.h"
 
 namespace quarn {
-
-namespace {
-
-constexpr LONG kPowerUp = 1;
-constexpr const wchar_t* kQm7Platform = L"QM7";
-
-} // namespace
 
 void PhoneRun::restoreSafeState() {
     // Each piece on its own: one that fails is logged and the next is tried.

@@ -13,6 +13,7 @@
 #include "core/RunReport.h"
 #include "core/SimLockPath.h"
 #include "platform/Paths.h"
+#include "productapi/ApiValues.h"
 #include "productapi/ByteArray.h"
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
@@ -30,8 +31,6 @@ namespace quarn {
 
 namespace {
 
-constexpr const wchar_t* kQm7Platform = L"QM7";
-constexpr const wchar_t* kTraceOnCommand = L"QM7 TRACE_ON";
 constexpr LONG kLocalMode = 5;
 constexpr LONG kUnknownMode = -1;
 constexpr LONG kImeiInfo = 65;

@@ -3,6 +3,7 @@
 
 #include "steps/VariantSteps.h"
 
+#include "productapi/ApiValues.h"
 #include "productapi/ComCall.h"
 #include "productapi/ProductServices.h"
 #include "steps/PackageFacts.h"
@@ -15,9 +16,6 @@
 namespace quarn {
 
 namespace {
-
-constexpr LONG kPowerDown = 0;
-constexpr LONG kPowerUp = 1;
 
 struct LoadPackage {
     static void run(VariantContext& c) {
