@@ -51,6 +51,9 @@ class StationFailure : public QuarnFixture {
     std::string journalOf(int phone) const {
         return dir_.file("phone" + std::to_string(phone) + ".journal");
     }
+    std::string heldFile(int phone) const {
+        return dir_.file("held" + std::to_string(phone) + ".txt");
+    }
 
     // Runs the nine packages on three phones, each with an identity and a
     // journal of its own, plus `profile` and `options`.
