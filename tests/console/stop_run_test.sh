@@ -21,7 +21,8 @@ tmux_start() {
     shift
     tmux_stop
     : >"$folder/journal.txt"
-    tmux_env="PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")'" tmux_launch "$folder" "$@"
+    tmux_env="${tmux_env:-} PRODUCTAPI_SIM_JOURNAL='$(winepath -w "$folder/journal.txt")'" \
+        tmux_launch "$folder" "$@"
 }
 
 # The journal line numbers of the lines that start with $2 in file $1.

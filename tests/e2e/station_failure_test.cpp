@@ -541,7 +541,11 @@ TEST_F(StationFailure, AThirdPressEndsThePhoneProcessesAndPutsTheirPhonesBack) {
             bool allHeld = true;
             for (int phone = 1; phone <= kPhones; ++phone)
                 allHeld = allHeld && waitForFile(heldFile(phone), kWaitMs);
-            if (!allHeld || !pressConsoleKeys(processId, 2))
+            // Two presses close together may reach the station as one: the
+            // second once the station has shown the first.
+            if (!allHeld || !pressConsoleKeys(processId, 1) ||
+                !waitForText(dir_.path(), "quarn_00.log", "Stop requested (Ctrl+C)", kWaitMs) ||
+                !pressConsoleKeys(processId, 1))
                 return;
             // The station's log says what it waits for, phone by phone.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
